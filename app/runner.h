@@ -1,0 +1,39 @@
+#pragma once
+// The parasite executable: command line, boot, and the run loop (headless for now; the
+// window comes with the platform layer).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct RunOptions {
+  bool headless = false;
+  std::optional<int64_t> frames;  // headless default: 600
+  uint64_t seed = 0;
+  std::string dataDir;            // default: the XDG data folder of the game
+  std::string contentDir;         // default: next to the executable's source tree
+  std::string scene = "Preload";
+  std::string traceFile;
+  std::string inputFile;
+  std::string dumpSceneFile;
+  std::vector<std::string> settings;  // key=value overrides
+  bool debugLog = false;
+  bool quiet = false;  // no console log echo
+};
+
+// Parses the command line. Returns an exit code when the program should stop (help: 0,
+// bad options: 2), nullopt to go on.
+std::optional<int> ParseCommandLine(int argc, char** argv, RunOptions& out);
+
+// Runs the game with the options; returns the process exit code.
+int Run(const RunOptions& options);
+
+int Main(int argc, char** argv);
+
+// The XDG data folder of the game ($XDG_DATA_HOME/parasite or ~/.local/share/parasite).
+std::string DefaultDataDir();
+
+}  // namespace app

@@ -1,0 +1,41 @@
+#pragma once
+// EventBinding: an event that content can wire to methods by name (a button's click, a
+// loader's "done", an animation event), plus listeners added from code. Content calls
+// run first, in their authored order, then code listeners in the order they were added.
+// Each call runs inside its own catch, so one failing listener does not stop the others.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/content/type_registry.h"
+#include "engine/core/event.h"
+
+namespace engine {
+
+class EventBinding {
+ public:
+  struct Call {
+    Ref<Object> target;   // a GameObject (method looked up on its components) or a component
+    std::string method;   // a method declared by the target's type
+    MethodArg arg;        // the authored argument, if the method takes one
+  };
+
+  std::vector<Call> calls;
+
+  int AddListener(std::function<void()> fn) { return listeners_.Subscribe(std::move(fn)); }
+  void RemoveListener(int id) { listeners_.Unsubscribe(id); }
+  void RemoveAllListeners() { listeners_.Clear(); }
+  size_t listenerCount() const { return listeners_.Count(); }
+
+  void Invoke();
+
+  // Runs `method` on `target` (its first component that declares it, for a GameObject).
+  // False with a logged error when nothing declares it.
+  static bool InvokeMethod(Object& target, const std::string& method, const MethodArg& arg);
+
+ private:
+  Event<> listeners_;
+};
+
+}  // namespace engine

@@ -1,0 +1,378 @@
+#include "engine/core/runtime.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/content/resources.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object_life.h"
+#include "engine/core/random.h"
+#include "engine/input/input.h"
+#include "engine/prefs/preferences_store.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/timing/routines.h"
+#include "engine/timing/timers.h"
+#include "engine/tween/tweens.h"
+
+namespace engine {
+
+namespace {
+thread_local Runtime* gCurrent = nullptr;
+
+struct DelayedDestroy {
+  int64_t dueGameTicks;
+  Ref<Object> object;
+};
+struct DelayedDestroyList {
+  std::vector<DelayedDestroy> items;
+};
+}  // namespace
+
+Logger& CurrentLogger() {
+  if (gCurrent) return gCurrent->logger();
+  static Logger fallback;
+  return fallback;
+}
+
+Runtime* Runtime::CurrentOrNull() { return gCurrent; }
+
+Runtime& Runtime::Current() {
+  if (!gCurrent) {
+    // A programmer error: engine objects exist only inside a runtime.
+    std::fprintf(stderr, "engine: no Runtime exists (create one before using the engine)\n");
+    std::abort();
+  }
+  return *gCurrent;
+}
+
+Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
+  previous_ = gCurrent;
+  gCurrent = this;
+  logger_ = std::make_unique<Logger>();
+  logger_->SetDebugEnabled(options_.debugLog);
+  logger_->SetConsoleEnabled(options_.console);
+
+  dataDir_ = options_.dataDir;
+  if (dataDir_.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "parasite-run-XXXXXX").string();
+    if (mkdtemp(pattern.data())) {
+      dataDir_ = pattern;
+      ownsTempDataDir_ = true;
+    }
+  } else {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir_, ec);
+    if (ec) Log::Error("Runtime: could not create the data folder '" + dataDir_ + "': " + ec.message());
+  }
+  if (options_.logToFile) {
+    std::string err;
+    if (!logger_->OpenFile(dataDir_ + "/log.txt", &err))
+      Log::Error("Runtime: could not open the log file in '" + dataDir_ + "': " + err);
+  }
+
+  random_ = std::make_unique<RandomSource>(options_.seed);
+  resources_ = std::make_unique<Resources>(*this);
+  scenes_ = std::make_unique<SceneManager>(*this);
+  timers_ = std::make_unique<Timers>();
+  tweens_ = std::make_unique<Tweens>();
+  routines_ = std::make_unique<Routines>();
+}
+
+Runtime::~Runtime() {
+  Shutdown();
+  routines_.reset();
+  tweens_.reset();
+  timers_.reset();
+  // Globals go in reverse order of creation: later ones may refer to earlier ones.
+  while (!globals_.empty()) globals_.pop_back();
+  scenes_.reset();
+  graveyard_.clear();
+  resources_.reset();
+  if (prefs_) prefs_->Close();
+  prefs_.reset();
+  logger_->CloseFile();
+  if (ownsTempDataDir_) {
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir_, ec);
+  }
+  gCurrent = previous_;
+}
+
+PreferencesStore& Runtime::prefs() {
+  if (!prefs_) {
+    prefs_ = std::make_unique<PreferencesStore>();
+    prefs_->Open(dataDir_ + "/prefs.sqlite");
+  }
+  return *prefs_;
+}
+
+int Runtime::AddFrameObserver(std::function<void(FramePhase)> fn) {
+  int id = nextObserverId_++;
+  frameObservers_.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void Runtime::RemoveFrameObserver(int id) {
+  std::erase_if(frameObservers_, [id](auto& p) { return p.first == id; });
+}
+
+void Runtime::NotifyPhase(FramePhase phase) {
+  for (size_t i = 0; i < frameObservers_.size(); ++i) frameObservers_[i].second(phase);
+}
+
+void Runtime::Frame() { Frame(kTicksPerHeadlessFrame); }
+
+void Runtime::RunFrames(int64_t count) {
+  for (int64_t i = 0; i < count && !quitRequested_; ++i) Frame();
+}
+
+// The frame, in the one order the whole engine keeps. Nothing else decides the order.
+void Runtime::Frame(int64_t unscaledTicks) {
+  inFrame_ = true;
+  NotifyPhase(FramePhase::FrameStart);
+
+  // Clocks.
+  TimeState& t = time_;
+  ++t.frameCount;
+  t.unscaledDeltaTicks = std::clamp<int64_t>(unscaledTicks, 0, t.maximumDeltaTicks);
+  t.unscaledTicks += t.unscaledDeltaTicks;
+  double scaled = double(t.unscaledDeltaTicks) * double(t.timeScale) + t.gameTickCarry;
+  int64_t whole = int64_t(std::floor(scaled));
+  t.gameTickCarry = scaled - double(whole);
+  t.gameDeltaTicks = whole;
+  t.gameTicks += whole;
+
+  NotifyPhase(FramePhase::Input);
+  if (inputHook) inputHook();
+  Global<InputState>().BeginFrame();
+
+  NotifyPhase(FramePhase::AsyncResults);
+  scenes_->AdvanceAsync();
+  if (asyncResultsHook) asyncResultsHook();
+
+  NotifyPhase(FramePhase::StartPassBeforeFixed);
+  RunStartPass();
+
+  NotifyPhase(FramePhase::FixedSteps);
+  RunFixedSteps();
+
+  NotifyPhase(FramePhase::StartPassBeforeUpdate);
+  RunStartPass();
+
+  NotifyPhase(FramePhase::Update);
+  RunUpdateList(0);
+
+  NotifyPhase(FramePhase::TimersAndTweens);
+  routines_->Tick();
+  timers_->Tick();
+  tweens_->Tick();
+
+  NotifyPhase(FramePhase::Navigation);
+  if (navigationHook) navigationHook();
+
+  NotifyPhase(FramePhase::Animation);
+  if (animationHook) animationHook();
+
+  NotifyPhase(FramePhase::LateUpdate);
+  RunUpdateList(2);
+
+  NotifyPhase(FramePhase::Flush);
+  Flush();
+
+  NotifyPhase(FramePhase::Render);
+  if (renderHook) renderHook();
+
+  NotifyPhase(FramePhase::FrameEnd);
+  inFrame_ = false;
+}
+
+void Runtime::RunFixedSteps() {
+  TimeState& t = time_;
+  // A fixed step runs for every whole step of game time not yet covered. The maximum
+  // delta already bounds how many that can be in one frame.
+  while (t.fixedTicks + t.fixedStepTicks <= t.gameTicks) {
+    t.inFixedStep = true;
+    RunUpdateList(1);
+    if (physicsStepHook) physicsStepHook();
+    t.inFixedStep = false;
+    t.fixedTicks += t.fixedStepTicks;
+  }
+}
+
+void Runtime::RunUpdateList(int which) {
+  std::vector<Component*>& list = which == 0 ? updateList_ : (which == 1 ? fixedList_ : lateList_);
+  // Components that start during this walk join at the next Start pass, so the size is
+  // fixed here.
+  const size_t n = list.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
+    if (!c->live_) continue;
+    try {
+      if (which == 0)
+        c->Update();
+      else if (which == 1)
+        c->FixedUpdate();
+      else
+        c->LateUpdate();
+    } catch (const std::exception& e) {
+      ObjectLife::LogFailure(e);
+    } catch (...) {
+      ObjectLife::LogUnknownFailure();
+    }
+  }
+}
+
+void Runtime::QueueStart(Component* c) {
+  if (c->startQueued_ || c->started_) return;
+  c->startQueued_ = true;
+  pendingStart_.push_back(c);
+}
+
+void Runtime::RunStartPass() {
+  if (pendingStart_.empty()) return;
+  std::vector<Component*> batch;
+  batch.swap(pendingStart_);
+  for (Component* c : batch) {
+    c->startQueued_ = false;
+    if (c->IsDestroyed() || c->started_ || !c->live_) continue;  // re-queued on next enable
+    c->started_ = true;
+    if (!c->inLists_) {
+      c->inLists_ = true;
+      if (c->callbacks_ & kCallsUpdate) updateList_.push_back(c);
+      if (c->callbacks_ & kCallsFixedUpdate) fixedList_.push_back(c);
+      if (c->callbacks_ & kCallsLateUpdate) lateList_.push_back(c);
+    }
+    ObjectLife::Guard([c] { c->Start(); });
+  }
+}
+
+void Runtime::Destroy(Object* object, float delaySeconds) {
+  if (!object || object->IsDestroyed()) return;
+  if (delaySeconds > 0) {
+    auto& list = Global<DelayedDestroyList>().items;
+    list.push_back({time_.gameTicks + SecondsToTicks(delaySeconds), Ref<Object>(object)});
+    return;
+  }
+  if (object->destroyPending_) return;
+  object->destroyPending_ = true;
+  destroyQueue_.emplace_back(object);
+}
+
+void Destroy(Object* object, float delaySeconds) {
+  Runtime::Current().Destroy(object, delaySeconds);
+}
+
+void Runtime::ReleaseLater(std::unique_ptr<Object> dead) {
+  listsDirty_ = true;
+  graveyard_.push_back(std::move(dead));
+}
+
+void Runtime::Flush() {
+  // Delayed destructions whose time has come join the queue first.
+  auto& delayed = Global<DelayedDestroyList>().items;
+  for (size_t i = 0; i < delayed.size();) {
+    if (delayed[i].dueGameTicks <= time_.gameTicks) {
+      if (Object* o = delayed[i].object.get()) Destroy(o);
+      delayed.erase(delayed.begin() + std::ptrdiff_t(i));
+    } else {
+      ++i;
+    }
+  }
+  // OnDestroy may destroy more objects or request scene loads; loop until settled, with a
+  // bound so a runaway chain cannot hang the frame.
+  for (int round = 0; round < 64; ++round) {
+    if (destroyQueue_.empty() && !scenes_->HasPending()) break;
+    while (!destroyQueue_.empty()) {
+      std::vector<Ref<Object>> batch;
+      batch.swap(destroyQueue_);
+      for (auto& r : batch)
+        if (Object* o = r.get()) ObjectLife::DestroyNow(*o);
+    }
+    if (scenes_->HasPending()) {
+      scenes_->ApplyPending();
+      if (scenes_->HasPending()) break;  // waiting for activation
+    }
+  }
+  CompactLists();
+}
+
+void Runtime::CompactLists() {
+  if (!listsDirty_) return;
+  auto dead = [](Component* c) { return c->IsDestroyed(); };
+  std::erase_if(updateList_, dead);
+  std::erase_if(fixedList_, dead);
+  std::erase_if(lateList_, dead);
+  std::erase_if(pendingStart_, dead);
+  graveyard_.clear();
+  listsDirty_ = false;
+}
+
+namespace {
+template <class Fn>
+void ForEachLiveComponent(SceneManager& scenes, Fn&& fn) {
+  std::vector<Ref<Component>> all;
+  for (Scene* s : scenes.LoadedScenes())
+    for (GameObject* root : s->GetRootGameObjects())
+      root->VisitSubtree(false, [&](const GameObject& go) {
+        for (auto& c : go.components())
+          if (c->isActiveAndEnabled()) all.emplace_back(c.get());
+        return false;
+      });
+  for (auto& r : all)
+    if (Component* c = r.get()) ObjectLife::Guard([&] { fn(*c); });
+}
+}  // namespace
+
+void Runtime::SendApplicationPause(bool paused) {
+  ForEachLiveComponent(*scenes_, [paused](Component& c) { c.OnApplicationPause(paused); });
+}
+
+void Runtime::SendApplicationFocus(bool focused) {
+  ForEachLiveComponent(*scenes_, [focused](Component& c) { c.OnApplicationFocus(focused); });
+}
+
+void Runtime::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  ForEachLiveComponent(*scenes_, [](Component& c) { c.OnApplicationQuit(); });
+  scenes_->UnloadAll();
+  destroyQueue_.clear();
+  listsDirty_ = true;
+  CompactLists();
+}
+
+// ---- boot hooks -------------------------------------------------------------------------
+
+namespace {
+struct BootHook {
+  std::string name;
+  void (*fn)();
+};
+std::vector<BootHook>& BootHooks() {
+  static std::vector<BootHook> hooks;  // code registrations, not run state
+  return hooks;
+}
+struct BootState {
+  bool ran = false;
+};
+}  // namespace
+
+void RegisterBootHook(const char* name, void (*fn)()) { BootHooks().push_back({name, fn}); }
+
+void RunBootHooks() {
+  auto& state = Runtime::Current().Global<BootState>();
+  if (state.ran) return;
+  state.ran = true;
+  // Static registration order differs between builds; sort by name so runs repeat.
+  auto hooks = BootHooks();
+  std::stable_sort(hooks.begin(), hooks.end(), [](auto& a, auto& b) { return a.name < b.name; });
+  for (auto& h : hooks) {
+    Log::Info("Boot hook: " + h.name);
+    ObjectLife::Guard(h.fn);
+  }
+}
+
+}  // namespace engine

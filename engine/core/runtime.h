@@ -1,0 +1,211 @@
+#pragma once
+// Runtime: owns everything that is process-wide in the game's design: the clocks, the
+// scenes and their objects, the random source, the log, the preferences, the frame's
+// update lists, and every registry game code calls "static" (through Global<T>()).
+// Tests make a fresh one; several can exist one after another in one process. Creating
+// a runtime makes it the current one until it is destroyed.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+class Object;
+class Component;
+class GameObject;
+class SceneManager;
+class Resources;
+class RandomSource;
+class PreferencesStore;
+class Timers;
+class Tweens;
+class Routines;
+
+struct RuntimeOptions {
+  std::string contentDir = "content";  // authored data (scenes, templates, settings)
+  std::string dataDir;                 // persistent data folder; empty: a temporary one
+  uint64_t seed = 0;
+  bool headless = true;
+  bool logToFile = false;  // open <dataDir>/log.txt
+  bool debugLog = false;
+  bool console = true;  // echo the log to stderr
+};
+
+// Pieces of the frame, in order (see Runtime::Frame). Observers (the trace, tools) can
+// watch them.
+enum class FramePhase : int32_t {
+  FrameStart,
+  Input,
+  AsyncResults,
+  StartPassBeforeFixed,
+  FixedSteps,
+  StartPassBeforeUpdate,
+  Update,
+  TimersAndTweens,
+  Navigation,
+  Animation,
+  LateUpdate,
+  Flush,
+  Render,
+  FrameEnd,
+};
+
+class Runtime {
+ public:
+  explicit Runtime(RuntimeOptions options = {});
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  static Runtime& Current();  // asserts that one exists
+  static Runtime* CurrentOrNull();
+
+  const RuntimeOptions& options() const { return options_; }
+  const std::string& dataDir() const { return dataDir_; }
+  const std::string& contentDir() const { return options_.contentDir; }
+
+  Logger& logger() { return *logger_; }
+  TimeState& time() { return time_; }
+  RandomSource& random() { return *random_; }
+  SceneManager& scenes() { return *scenes_; }
+  Resources& resources() { return *resources_; }
+  // Opened on first use at <dataDir>/prefs.sqlite.
+  PreferencesStore& prefs();
+  Timers& timers() { return *timers_; }
+  Tweens& tweens() { return *tweens_; }
+  Routines& routines() { return *routines_; }
+
+  // Process-wide state of type T (the Parts' statics), created on first use and
+  // destroyed with the runtime, after every scene, in reverse order of creation.
+  template <class T>
+  T& Global() {
+    std::type_index key(typeid(T));
+    for (auto& g : globals_)
+      if (g.type == key) return *static_cast<T*>(g.ptr.get());
+    auto owned = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+    T* raw = static_cast<T*>(owned.get());
+    globals_.push_back({key, std::move(owned)});
+    return *raw;
+  }
+
+  // Runs one frame. Headless: the unscaled clock advances exactly 1/60 s. Windowed the
+  // caller passes the measured step (clamped to the maximum delta).
+  void Frame();
+  void Frame(int64_t unscaledTicks);
+  void RunFrames(int64_t count);
+
+  // Destruction is deferred to the end-of-frame flush. A delay in game seconds waits
+  // that long first.
+  void Destroy(Object* object, float delaySeconds = 0);
+  // Runs the end-of-frame flush now (destruction, scene swaps). The frame calls it.
+  void Flush();
+
+  // Application lifecycle, delivered to every live component.
+  void SendApplicationPause(bool paused);
+  void SendApplicationFocus(bool focused);
+  // Asks the run loop to stop after this frame.
+  void RequestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+  // OnApplicationQuit to everyone, then every scene destroyed. The destructor calls it.
+  void Shutdown();
+
+  // Frame observers (trace, tools). Called with the phase before it runs.
+  int AddFrameObserver(std::function<void(FramePhase)> fn);
+  void RemoveFrameObserver(int id);
+
+  // Hook for the input backend: called at the Input phase.
+  std::function<void()> inputHook;
+  // Hook for the renderer: called at the Render phase.
+  std::function<void()> renderHook;
+  // Hooks the subsystems of the later layers run at fixed points of the frame.
+  std::function<void()> physicsStepHook;    // inside each fixed step, after FixedUpdate
+  std::function<void()> navigationHook;     // after timers and tweens
+  std::function<void()> animationHook;      // after navigation
+  std::function<void()> asyncResultsHook;   // worker-thread results
+  // The UI event system's "click this object" entry (input scripts, tools).
+  std::function<void(GameObject&)> uiClickHook;
+
+  // Target frame rate and screen sleep timeout: kept here, applied by the window.
+  int targetFrameRate = -1;
+  int sleepTimeout = -2;  // SleepTimeout::SystemSetting
+
+  // Engine internals used by objects and components.
+  InstanceId NextInstanceId() { return ++lastInstanceId_; }
+  void QueueStart(Component* c);
+  void RunStartPass();
+  bool InFrame() const { return inFrame_; }
+  // Keeps a destroyed object's memory until the frame's lists no longer point at it.
+  void ReleaseLater(std::unique_ptr<Object> dead);
+
+ private:
+  friend class ObjectLife;
+  void NotifyPhase(FramePhase phase);
+  void RunFixedSteps();
+  void RunUpdateList(int which);
+  void CompactLists();
+
+  RuntimeOptions options_;
+  std::string dataDir_;
+  bool ownsTempDataDir_ = false;
+  Runtime* previous_ = nullptr;
+
+  std::unique_ptr<Logger> logger_;
+  TimeState time_;
+  std::unique_ptr<RandomSource> random_;
+  std::unique_ptr<Resources> resources_;
+  std::unique_ptr<SceneManager> scenes_;
+  std::unique_ptr<PreferencesStore> prefs_;
+  std::unique_ptr<Timers> timers_;
+  std::unique_ptr<Tweens> tweens_;
+  std::unique_ptr<Routines> routines_;
+
+  struct GlobalSlot {
+    std::type_index type;
+    std::shared_ptr<void> ptr;
+  };
+  std::vector<GlobalSlot> globals_;
+
+  InstanceId lastInstanceId_ = 0;
+  std::vector<Component*> pendingStart_;
+  std::vector<Component*> updateList_;
+  std::vector<Component*> fixedList_;
+  std::vector<Component*> lateList_;
+  std::vector<Ref<Object>> destroyQueue_;
+  std::vector<std::unique_ptr<Object>> graveyard_;
+  bool listsDirty_ = false;
+  bool inFrame_ = false;
+  bool quitRequested_ = false;
+  bool shutDown_ = false;
+  std::vector<std::pair<int, std::function<void(FramePhase)>>> frameObservers_;
+  int nextObserverId_ = 1;
+};
+
+// Free functions in the vocabulary of game code.
+void Destroy(Object* object, float delaySeconds = 0);
+inline void Destroy(Object& object, float delaySeconds = 0) { Destroy(&object, delaySeconds); }
+template <class T>
+void Destroy(const Ref<T>& ref, float delaySeconds = 0) {
+  if (T* p = ref.get()) Destroy(detail::AsObject(p), delaySeconds);
+}
+
+// The boot hooks: functions the engine calls once per runtime, before the first scene
+// loads. Register with ENGINE_BEFORE_SCENE_LOAD in a .cpp file.
+void RegisterBootHook(const char* name, void (*fn)());
+void RunBootHooks();
+
+#define ENGINE_BEFORE_SCENE_LOAD(fn)                                                   \
+  static const bool ENGINE_CONCAT(engine_boot_hook_, __LINE__) = [] {                  \
+    ::engine::RegisterBootHook(#fn, &fn);                                              \
+    return true;                                                                       \
+  }()
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+// The engine's JSON form for plain records (what saved data and small payloads use):
+// fields in declaration order, enums as integers, vectors as {"x","y","z"}, colours as
+// {"r","g","b","a"}, nested records inline, lists as arrays, object references as
+// {"instanceID": N} (0 for none). Reading uses the bounded parser, keeps defaults for
+// absent fields and reports every bad field.
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/content/type_registry.h"
+
+namespace engine {
+
+std::string RecordToJson(const RecordType& type, const void* record, bool pretty = false);
+// False when the text is not JSON (error set); field errors go to `errors` and keep
+// the defaults.
+bool RecordFromJson(std::string_view text, const RecordType& type, void* record,
+                    const std::string& sourceName, std::string& error,
+                    std::vector<std::string>* fieldErrors = nullptr);
+// Internal: from an already parsed value.
+void RecordFromJsonValue(const nlohmann::json& j, const RecordType& type, void* self,
+                         const std::string& sourceName, std::vector<std::string>& errors);
+
+template <class T>
+std::string ToJson(const T& record, bool pretty = false) {
+  const RecordType* type = TypeRegistry::Instance().Find<T>();
+  return type ? RecordToJson(*type, &record, pretty) : std::string("{}");
+}
+
+template <class T>
+bool FromJson(std::string_view text, T& out, std::string& error,
+              std::vector<std::string>* fieldErrors = nullptr) {
+  const RecordType* type = TypeRegistry::Instance().Find<T>();
+  if (!type) {
+    error = "record type " + std::string(TypeName<T>()) + " is not registered";
+    return false;
+  }
+  return RecordFromJson(text, *type, &out, std::string(TypeName<T>()), error, fieldErrors);
+}
+
+}  // namespace engine

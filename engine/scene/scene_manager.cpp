@@ -1,0 +1,276 @@
+#include "engine/scene/scene_manager.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "engine/content/resources.h"
+#include "engine/content/template.h"
+#include "engine/core/game_object.h"
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/core/object_life.h"
+#include "engine/core/runtime.h"
+#include "engine/json/bounded_json.h"
+
+namespace engine {
+
+std::vector<GameObject*> Scene::GetRootGameObjects() const {
+  std::vector<GameObject*> out;
+  out.reserve(roots_.size());
+  for (auto& r : roots_) out.push_back(r.get());
+  return out;
+}
+
+SceneManager::SceneManager(Runtime& runtime) : runtime_(runtime) {
+  // The scene list and the layer names live in content/Settings.
+  const std::string dir = runtime.contentDir() + "/Settings/";
+  nlohmann::json j;
+  std::string err;
+  if (ParseJsonFile(dir + "BuildSettings.json", j, err)) {
+    if (j.contains("scenes") && j["scenes"].is_array()) {
+      for (auto& s : j["scenes"])
+        if (s.is_string()) buildScenes_.push_back(s.get<std::string>());
+        else Log::Error(dir + "BuildSettings.json: \"scenes\" holds a non-string entry");
+    } else {
+      Log::Error(dir + "BuildSettings.json: expected a \"scenes\" array of scene names");
+    }
+  }
+  nlohmann::json layers;
+  if (ParseJsonFile(dir + "Layers.json", layers, err) && layers.contains("layers") &&
+      layers["layers"].is_object()) {
+    for (auto it = layers["layers"].begin(); it != layers["layers"].end(); ++it) {
+      int index = -1;
+      try {
+        index = std::stoi(it.key());
+      } catch (...) {
+      }
+      if (index < 0 || index >= 32 || !it.value().is_string()) {
+        Log::Error(dir + "Layers.json: layer '" + it.key() + "' must be 0-31 with a name");
+        continue;
+      }
+      LayerMask::SetLayerName(index, it.value().get<std::string>());
+    }
+  }
+}
+
+SceneManager::~SceneManager() { UnloadAll(); }
+
+int SceneManager::BuildIndexOf(const std::string& name) const {
+  for (size_t i = 0; i < buildScenes_.size(); ++i)
+    if (buildScenes_[i] == name) return int(i);
+  return -1;
+}
+
+std::vector<Scene*> SceneManager::LoadedScenes() const {
+  std::vector<Scene*> out;
+  for (auto& s : scenes_)
+    if (s->loaded_) out.push_back(s.get());
+  if (kept_ && !kept_->roots_.empty()) out.push_back(kept_.get());
+  return out;
+}
+
+Scene* SceneManager::GetSceneByName(const std::string& name) const {
+  for (auto& s : scenes_)
+    if (s->name_ == name) return s.get();
+  return nullptr;
+}
+
+Scene& SceneManager::KeptScene() {
+  if (!kept_) {
+    kept_ = std::make_unique<Scene>();
+    kept_->name_ = "DontDestroyOnLoad";
+    kept_->kept_ = true;
+    kept_->loaded_ = true;
+    kept_->handle_ = nextHandle_++;
+  }
+  return *kept_;
+}
+
+Scene& SceneManager::CreateScene(const std::string& name) {
+  auto s = std::make_unique<Scene>();
+  s->name_ = name;
+  s->loaded_ = true;
+  s->handle_ = nextHandle_++;
+  s->buildIndex_ = BuildIndexOf(name);
+  Scene* raw = s.get();
+  scenes_.push_back(std::move(s));
+  if (!active_) active_ = raw;
+  return *raw;
+}
+
+void SceneManager::AttachRoot(Scene& scene, std::unique_ptr<GameObject> go, int index) {
+  go->scene_ = &scene;
+  go->parent_ = nullptr;
+  if (index < 0 || size_t(index) >= scene.roots_.size())
+    scene.roots_.push_back(std::move(go));
+  else
+    scene.roots_.insert(scene.roots_.begin() + index, std::move(go));
+}
+
+void SceneManager::DetachRoot(GameObject* go) {
+  if (!go->scene_) return;
+  auto& roots = go->scene_->roots_;
+  auto it = std::find_if(roots.begin(), roots.end(), [go](auto& p) { return p.get() == go; });
+  if (it != roots.end()) {
+    it->release();  // the caller takes ownership
+    roots.erase(it);
+  }
+}
+
+void SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
+  auto op = LoadSceneAsync(name, mode);
+  if (!op) return;
+  // A synchronous load is prepared now and activates at this frame's flush (or at once
+  // outside a frame).
+  op->allowSceneActivation = true;
+  PrepareContent(*op);
+  if (!runtime_.InFrame()) runtime_.Flush();
+}
+
+void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
+  if (buildIndex < 0 || size_t(buildIndex) >= buildScenes_.size()) {
+    Log::Error("Scene with build index " + std::to_string(buildIndex) +
+               " couldn't be loaded: the scene list has " + std::to_string(buildScenes_.size()) + " scenes");
+    return;
+  }
+  LoadScene(buildScenes_[size_t(buildIndex)], mode);
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
+  if (buildIndex < 0 || size_t(buildIndex) >= buildScenes_.size()) {
+    Log::Error("Scene with build index " + std::to_string(buildIndex) +
+               " couldn't be loaded: the scene list has " + std::to_string(buildScenes_.size()) + " scenes");
+    return nullptr;
+  }
+  return LoadSceneAsync(buildScenes_[size_t(buildIndex)], mode);
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
+  if (!runtime_.resources().Exists("Scenes/" + name)) {
+    Log::Error("Scene '" + name + "' couldn't be loaded: there is no content/Scenes/" + name + ".json");
+    return nullptr;
+  }
+  auto op = std::make_shared<AsyncOperation>();
+  op->sceneName_ = name;
+  op->mode_ = mode;
+  pending_.push_back(op);
+  if (onSceneEvent) onSceneEvent("load started", name);
+  return op;
+}
+
+bool SceneManager::PrepareContent(AsyncOperation& op) {
+  if (op.content_) return true;
+  op.content_ = runtime_.resources().LoadSceneContent(op.sceneName_);
+  if (!op.content_) return false;
+  op.progress_ = 0.9f;
+  if (onSceneEvent) onSceneEvent("loaded", op.sceneName_);
+  return true;
+}
+
+void SceneManager::AdvanceAsync() {
+  // Preparation takes one frame: deterministic, whatever the machine.
+  for (size_t i = 0; i < pending_.size();) {
+    auto op = pending_[i];
+    if (!op->content_ && !PrepareContent(*op)) {
+      Log::Error("Scene '" + op->sceneName_ + "' couldn't be loaded: its file could not be read");
+      op->done_ = true;
+      pending_.erase(pending_.begin() + std::ptrdiff_t(i));
+      continue;
+    }
+    ++i;
+  }
+}
+
+void SceneManager::ApplyPending() {
+  // Activate in request order; a held operation holds the ones behind it too.
+  while (!pending_.empty()) {
+    auto op = pending_.front();
+    if (!op->content_ || !op->allowSceneActivation) return;
+    pending_.erase(pending_.begin());
+    Activate(*op);
+  }
+}
+
+void SceneManager::Unload(Scene& scene) {
+  // Every object: OnDisable, then OnDestroy, then the event, then the memory.
+  std::vector<GameObject*> roots = scene.GetRootGameObjects();
+  for (GameObject* r : roots) ObjectLife::DisableTreeOf(*r);
+  for (GameObject* r : roots) ObjectLife::DestroyCallbacksOf(*r);
+  for (GameObject* r : roots) ObjectLife::KillTreeOf(*r);
+  // Objects that OnDestroy moved away (kept across loads) stay alive.
+  std::vector<std::unique_ptr<GameObject>> dead;
+  for (auto& r : scene.roots_)
+    if (r->IsDestroyed()) dead.push_back(std::move(r));
+  std::erase_if(scene.roots_, [](auto& p) { return p == nullptr; });
+  scene.loaded_ = false;
+  for (auto& d : dead) runtime_.ReleaseLater(std::move(d));
+  if (onSceneEvent) onSceneEvent("unloaded", scene.name_);
+  ObjectLife::Guard([&] { sceneUnloaded.Invoke(scene); });
+}
+
+void SceneManager::Activate(AsyncOperation& op) {
+  if (op.mode_ == LoadSceneMode::Single) {
+    std::vector<Scene*> old;
+    for (auto& s : scenes_)
+      if (s->loaded_) old.push_back(s.get());
+    for (Scene* s : old) Unload(*s);
+    std::erase_if(scenes_, [](auto& s) { return !s->loaded_; });
+    active_ = nullptr;
+  }
+  auto scene = std::make_unique<Scene>();
+  scene->name_ = op.sceneName_;
+  scene->buildIndex_ = BuildIndexOf(op.sceneName_);
+  scene->handle_ = nextHandle_++;
+  scene->loaded_ = true;
+  Scene* raw = scene.get();
+  scenes_.push_back(std::move(scene));
+  if (op.mode_ == LoadSceneMode::Single || !active_) active_ = raw;
+  InstantiateScene(*op.content_, *raw);
+  op.progress_ = 1.0f;
+  op.done_ = true;
+  if (onSceneEvent) onSceneEvent("activated", op.sceneName_);
+  ObjectLife::Guard([&] { sceneLoaded.Invoke(*raw, op.mode_); });
+  ObjectLife::Guard([&] { op.completed.Invoke(op); });
+}
+
+void SceneManager::UnloadAll() {
+  std::vector<Scene*> all;
+  for (auto& s : scenes_)
+    if (s->loaded_) all.push_back(s.get());
+  for (Scene* s : all) Unload(*s);
+  scenes_.clear();
+  if (kept_) {
+    Unload(*kept_);
+    kept_.reset();
+  }
+  active_ = nullptr;
+  pending_.clear();
+}
+
+void DontDestroyOnLoad(GameObject* go) {
+  if (!go || go->IsDestroyed()) return;
+  // Only roots can be kept: a child's request keeps its root.
+  GameObject* root = &go->transform().root()->gameObject();
+  SceneManager& sm = Runtime::Current().scenes();
+  Scene& kept = sm.KeptScene();
+  if (root->scene() == &kept) return;
+  Scene* from = root->scene();
+  std::unique_ptr<GameObject> owned;
+  if (from) {
+    auto& roots = ObjectLife::RootsOf(*from);
+    auto it = std::find_if(roots.begin(), roots.end(), [root](auto& p) { return p.get() == root; });
+    if (it == roots.end()) return;
+    owned = std::move(*it);
+    roots.erase(it);
+  }
+  ObjectLife::SetSceneOf(*root, &kept);
+  ObjectLife::RootsOf(kept).push_back(std::move(owned));
+}
+
+void DontDestroyOnLoad(Object* o) {
+  if (auto* c = dynamic_cast<Component*>(o)) return DontDestroyOnLoad(&c->gameObject());
+  DontDestroyOnLoad(dynamic_cast<GameObject*>(o));
+}
+
+}  // namespace engine
