@@ -21,6 +21,8 @@
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/input/input.h"
+#include "engine/platform/window.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/scene_manager.h"
 
 namespace app {
@@ -45,6 +47,16 @@ std::string DefaultContentDir() {
       if (fs::is_directory(p / "content" / "Scenes")) return (p / "content").string();
   }
   return "content";
+}
+
+// Content compiled at build time sits in <build>/content, next to app/.
+std::vector<std::string> GeneratedContentDirs() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  fs::path dir = exe.parent_path().parent_path() / "content";
+  if (fs::is_directory(dir)) return {dir.string()};
+  return {};
 }
 
 bool HasDisplay() {
@@ -156,6 +168,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, RunOptions& o) {
   cli.add_option("--input", o.inputFile, "Play the input script FILE (JSON)")->check(CLI::ExistingFile);
   cli.add_option("--dump-scene", o.dumpSceneFile, "At the end, write every loaded scene's objects to FILE");
   cli.add_option("--set", o.settings, "Override a content setting: --set key=value (repeatable)");
+  cli.add_option("--screenshot", o.screenshotFile, "Write a PNG of the last frame to FILE (windowed)");
+  cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen");
+  cli.add_option("--width", o.width, "Window width in pixels")->check(CLI::Range(64, 8192));
+  cli.add_option("--height", o.height, "Window height in pixels")->check(CLI::Range(64, 8192));
   cli.add_flag("--debug-log", o.debugLog, "Log debug lines too");
   cli.add_flag("--quiet", o.quiet, "Do not echo the log to the console");
   try {
@@ -184,16 +200,30 @@ int Run(const RunOptions& opts) {
     return 1;
   }
   bool headless = o.headless;
+  std::unique_ptr<engine::Window> window;
   if (!headless) {
-    // The window backend is not part of this build yet; a headless run still shows
-    // what the game does.
-    std::cerr << "parasite: " << (HasDisplay() ? "the window is not available in this build"
-                                               : "no display found")
-              << "; running headless instead\n";
-    headless = true;
-    if (!o.frames) o.frames = 600;
+    std::string err;
+    if (HasDisplay()) {
+      engine::WindowOptions wo;
+      wo.width = o.width;
+      wo.height = o.height;
+      wo.fullscreen = o.fullscreen;
+      window = engine::Window::Create(wo, err);
+    } else {
+      err = "no display found";
+    }
+    if (!window) {
+      // Without a screen a headless run still shows what the game does.
+      std::cerr << "parasite: " << err << "; running headless for " << o.frames.value_or(600) << " frames\n";
+      headless = true;
+    }
   }
-  int64_t frames = o.frames.value_or(600);
+  if (headless && !o.screenshotFile.empty()) {
+    std::cerr << "parasite: --screenshot needs a window (try SDL_VIDEODRIVER=offscreen)\n";
+    return 1;
+  }
+  // Windowed runs go on until the window closes unless --frames says otherwise.
+  int64_t frames = o.frames.value_or(headless ? 600 : INT64_MAX);
 
   std::vector<ScriptEvent> script;
   if (!o.inputFile.empty()) {
@@ -206,6 +236,7 @@ int Run(const RunOptions& opts) {
 
   engine::RuntimeOptions ro;
   ro.contentDir = o.contentDir;
+  ro.generatedContentDirs = GeneratedContentDirs();
   ro.dataDir = o.dataDir;
   ro.seed = o.seed;
   ro.headless = headless;
@@ -238,6 +269,23 @@ int Run(const RunOptions& opts) {
       engine::Settings::Current().Override(s, err);
     }
     engine::Screen::SetSize(1080, 1920);
+    engine::Renderer renderer;
+    std::vector<uint8_t> shot;
+    int shotW = 0, shotH = 0;
+    bool wantShot = false;
+    if (window) {
+      std::string err;
+      if (!renderer.Init(err)) {
+        std::cerr << "parasite: renderer: " << err << "\n";
+        return 1;
+      }
+      engine::Screen::SetSize(window->width(), window->height());
+      rt.inputHook = [&] { window->PumpEvents(rt); };
+      rt.renderHook = [&] {
+        renderer.Render(rt, window->width(), window->height());
+        if (wantShot) window->ReadPixels(shot, shotW, shotH);
+      };
+    }
 
     engine::RunBootHooks();
     if (!rt.resources().Exists("Scenes/" + o.scene)) {
@@ -247,11 +295,27 @@ int Run(const RunOptions& opts) {
     rt.scenes().LoadScene(o.scene);
 
     size_t next = 0;
+    if (window) window->TakeFrameSeconds();
     for (int64_t f = 1; f <= frames && !rt.quitRequested(); ++f) {
       while (next < script.size() && script[next].frame <= f) Feed(script[next++], rt);
       if (rt.quitRequested()) break;
-      rt.Frame();
+      if (window) {
+        wantShot = !o.screenshotFile.empty() && f == frames;
+        rt.Frame(engine::SecondsToTicks(window->TakeFrameSeconds()));
+        window->SwapBuffers();
+        window->ApplySleepTimeout(rt.sleepTimeout);
+        window->PaceFrame(rt.targetFrameRate);
+      } else {
+        rt.Frame();
+      }
       ran = f;
+    }
+    if (!o.screenshotFile.empty()) {
+      std::string err;
+      if (shot.empty() || !engine::WritePng(o.screenshotFile, shot, shotW, shotH, err)) {
+        std::cerr << "parasite: screenshot: " << (err.empty() ? "no frame was drawn" : err) << "\n";
+        exitCode = 1;
+      }
     }
 
     if (!o.dumpSceneFile.empty()) {
@@ -268,8 +332,8 @@ int Run(const RunOptions& opts) {
     trace.Close();
     engine::Trace::SetWriter(nullptr);
   }
-  std::printf("parasite: ran %lld headless frames (%.2f s) from scene '%s', seed %llu",
-              static_cast<long long>(ran), double(ran) / 60.0, o.scene.c_str(),
+  std::printf("parasite: ran %lld %s frames from scene '%s', seed %llu", static_cast<long long>(ran),
+              headless ? "headless" : "windowed", o.scene.c_str(),
               static_cast<unsigned long long>(o.seed));
   if (!o.traceFile.empty()) std::printf("; %zu trace records in %s", traceRecords, o.traceFile.c_str());
   std::printf("\n");

@@ -20,6 +20,9 @@ struct RunOptions {
   std::string inputFile;
   std::string dumpSceneFile;
   std::vector<std::string> settings;  // key=value overrides
+  std::string screenshotFile;      // PNG of the last frame (windowed runs)
+  bool fullscreen = false;
+  int width = 540, height = 960;   // window size
   bool debugLog = false;
   bool quiet = false;  // no console log echo
 };

@@ -31,11 +31,23 @@ void EventBinding::Invoke() {
   for (auto& call : snapshot) {
     if (Object* o = call.target.get()) InvokeMethod(*o, call.method, call.arg);
   }
-  try {
-    listeners_.Invoke();
-  } catch (const std::exception& e) {
-    ObjectLife::LogFailure(e);
+  // The listeners this delivery started with; one removed meanwhile is skipped.
+  std::vector<Listener> started = listeners_;
+  for (auto& l : started) {
+    bool present = false;
+    for (auto& now : listeners_) present = present || now.id == l.id;
+    if (present) ObjectLife::Guard([&] { (*l.fn)(); });
   }
+}
+
+int EventBinding::AddListener(std::function<void()> fn) {
+  int id = nextId_++;
+  listeners_.push_back({id, std::make_shared<std::function<void()>>(std::move(fn))});
+  return id;
+}
+
+void EventBinding::RemoveListener(int id) {
+  std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
 }
 
 }  // namespace engine

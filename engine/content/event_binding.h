@@ -3,8 +3,12 @@
 // loader's "done", an animation event), plus listeners added from code. Content calls
 // run first, in their authored order, then code listeners in the order they were added.
 // Each call runs inside its own catch, so one failing listener does not stop the others.
+// Unlike Event<>, listeners may be added or removed while the event is delivered (a
+// one-shot handler removing itself): a delivery goes to the listeners it started with,
+// except those removed before their turn; changes count from the next delivery.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,10 +27,10 @@ class EventBinding {
 
   std::vector<Call> calls;
 
-  int AddListener(std::function<void()> fn) { return listeners_.Subscribe(std::move(fn)); }
-  void RemoveListener(int id) { listeners_.Unsubscribe(id); }
-  void RemoveAllListeners() { listeners_.Clear(); }
-  size_t listenerCount() const { return listeners_.Count(); }
+  int AddListener(std::function<void()> fn);
+  void RemoveListener(int id);
+  void RemoveAllListeners() { listeners_.clear(); }
+  size_t listenerCount() const { return listeners_.size(); }
 
   void Invoke();
 
@@ -35,7 +39,12 @@ class EventBinding {
   static bool InvokeMethod(Object& target, const std::string& method, const MethodArg& arg);
 
  private:
-  Event<> listeners_;
+  struct Listener {
+    int id;
+    std::shared_ptr<std::function<void()>> fn;
+  };
+  std::vector<Listener> listeners_;
+  int nextId_ = 1;
 };
 
 }  // namespace engine

@@ -11,7 +11,8 @@
 
 namespace engine {
 
-Resources::Resources(Runtime& runtime) : runtime_(runtime), contentDir_(runtime.contentDir()) {}
+Resources::Resources(Runtime& runtime)
+    : runtime_(runtime), contentDir_(runtime.contentDir()), generatedDirs_(runtime.options().generatedContentDirs) {}
 Resources::~Resources() = default;
 
 bool Resources::ResolvePath(const std::string& path, std::string& filePath, std::string& error) const {
@@ -31,6 +32,14 @@ bool Resources::ResolvePath(const std::string& path, std::string& filePath, std:
       return false;
     }
   filePath = contentDir_ + "/" + path + ".json";
+  if (!std::filesystem::is_regular_file(filePath))
+    for (auto& dir : generatedDirs_) {
+      std::string candidate = dir + "/" + path + ".json";
+      if (std::filesystem::is_regular_file(candidate)) {
+        filePath = candidate;
+        break;
+      }
+    }
   return true;
 }
 

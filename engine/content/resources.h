@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/content/template.h"
 #include "engine/content/type_registry.h"
@@ -44,6 +45,7 @@ class Resources {
  private:
   Runtime& runtime_;
   std::string contentDir_;
+  std::vector<std::string> generatedDirs_;
   std::map<std::string, TemplatePtr> templates_;
   std::map<std::string, std::shared_ptr<const void>> records_;
   int64_t nextTemplateId_ = 1;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -88,6 +89,10 @@ struct BuildCtx {
   GameObject* root = nullptr;   // template root (refs resolve against it)
   Scene* scene = nullptr;       // scenes: refs resolve against its roots
   std::vector<GameObject*> sceneRoots;
+
+  // Templates being built around this one, outermost first: one that would contain
+  // itself is left out instead of recursing without end.
+  std::vector<const Template::Data*> enclosing;
 
   std::vector<std::string>* errors = nullptr;  // collect instead of logging
   std::string file;                            // when there is no Data
@@ -341,9 +346,13 @@ GameObject* FindByIndexPath(GameObject* root, const std::string& path) {
   size_t pos = 0;
   while (cur && pos < path.size()) {
     size_t slash = path.find('/', pos);
-    std::string part = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    std::string part =
+        path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
     if (!part.empty()) {
-      size_t idx = std::stoul(part);
+      // Content may carry this form too, so a malformed index names no object.
+      size_t idx = 0;
+      auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), idx);
+      if (ec != std::errc() || end != part.data() + part.size()) return nullptr;
       cur = idx < cur->children().size() ? cur->children()[idx].get() : nullptr;
     }
     if (slash == std::string::npos) break;
@@ -370,7 +379,8 @@ Object* ResolveTarget(BuildCtx& ctx, const json& spec, GameObject*& goOut) {
   // {"component": "Type", "index": n} picks one component of the object.
   if (auto c = spec.find("component"); c != spec.end() && c->is_string()) {
     const RecordType* t = TypeRegistry::Instance().Find(c->get<std::string>());
-    int want = spec.value("index", 0);
+    auto idx = spec.find("index");
+    int64_t want = idx != spec.end() && idx->is_number_integer() ? idx->get<int64_t>() : 0;
     for (auto& comp : goOut->components())
       if (t && TypeRegistry::Instance().Of(*comp) == t && want-- == 0) return comp.get();
     return nullptr;
@@ -386,16 +396,23 @@ void ResolvePending(BuildCtx& ctx) {
       ctx.Error(p.where, "reference " + p.spec.dump() + " names no object; left empty");
       continue;
     }
-    if (auto* comp = dynamic_cast<Component*>(target); comp && target != go) {
-      // A specific component was named: store it if the field's type accepts it.
-      if (!p.type->assignRef(p.field, &comp->gameObject())) {
-        ctx.Error(p.where, "object '" + go->HierarchyPath() + "' has no " + std::string(p.type->cppName));
-      }
+    if (!target) {
+      // {"component": "Type"} named a component the object does not carry.
+      ctx.Error(p.where, "object '" + go->HierarchyPath() + "' has no " +
+                             p.spec["component"].get<std::string>() + "; left empty");
+      continue;
+    }
+    if (target != go) {
+      // One component was named (or a live copy points at one): store exactly that one,
+      // not the first of its type on the object.
+      if (!p.type->assignObject(p.field, target))
+        ctx.Error(p.where, target->ToString() + " is not a " + std::string(p.type->cppName) +
+                               "; left empty");
       continue;
     }
     if (!p.type->assignRef(p.field, go))
-      ctx.Error(p.where, "object '" + go->HierarchyPath() + "' has no " + std::string(p.type->cppName) +
-                             "; left empty");
+      ctx.Error(p.where, "object '" + go->HierarchyPath() + "' has no " +
+                             std::string(p.type->cppName) + "; left empty");
   }
   for (auto& e : ctx.events) {
     e.binding->calls.clear();
@@ -449,7 +466,10 @@ void ResolvePending(BuildCtx& ctx) {
 }
 
 void ApplyObjectKeys(const json& node, GameObject& go, BuildCtx& ctx, const std::string& where) {
-  if (auto it = node.find("name"); it != node.end() && it->is_string()) go.SetName(it->get<std::string>());
+  if (auto it = node.find("name"); it != node.end()) {
+    if (it->is_string()) go.SetName(it->get<std::string>());
+    else ctx.Error(where, "name: expected a string");
+  }
   if (auto it = node.find("tag"); it != node.end()) {
     if (it->is_string()) go.SetTag(it->get<std::string>());
     else ctx.Error(where, "tag: expected a string");
@@ -559,9 +579,18 @@ GameObject* BuildNode(const json& node, GameObject* parent, Scene* scene, BuildC
       ctx.Error(parent ? ObjectWhere(*parent) : "scene", "template " + t->dump() + " could not be loaded");
       return nullptr;
     }
+    bool loop = &nested->data() == ctx.data;
+    for (const Template::Data* d : ctx.enclosing) loop = loop || d == &nested->data();
+    if (loop) {
+      ctx.Error(parent ? ObjectWhere(*parent) : "scene",
+                "template " + t->dump() + " contains itself; left out");
+      return nullptr;
+    }
     BuildCtx sub;
     sub.data = &nested->data();
     sub.report = !nested->data().reported;
+    sub.enclosing = ctx.enclosing;
+    sub.enclosing.push_back(ctx.data);
     go = BuildNode(nested->data().root, parent, scene, sub);
     if (!go) return nullptr;
     sub.root = go;
@@ -570,7 +599,8 @@ GameObject* BuildNode(const json& node, GameObject* parent, Scene* scene, BuildC
     ApplyObjectKeys(node, *go, ctx, ObjectWhere(*go));
     ApplyComponents(node, *go, ctx, true);
   } else {
-    std::string name = node.value("name", std::string("GameObject"));
+    auto n = node.find("name");
+    std::string name = n != node.end() && n->is_string() ? n->get<std::string>() : "GameObject";
     go = TemplateBuilder::NewObject(name, parent, scene);
     if (!ctx.root && !ctx.scene) ctx.root = go;
     ApplyObjectKeys(node, *go, ctx, ObjectWhere(*go));
@@ -616,6 +646,34 @@ bool InTree(const GameObject* root, const GameObject* go) {
 
 nlohmann::ordered_json SaveRecord(const RecordType& type, const void* self, SaveCtx& ctx);
 
+// How a live copy names `o`: inside the copied tree by its index path (plus, for a
+// component, its type and its rank among that type's components on the object), so the
+// copy points at its own objects; outside the tree as a live object, kept as it is.
+nlohmann::ordered_json CopyRefSpec(Object* o, SaveCtx& ctx) {
+  using oj = nlohmann::ordered_json;
+  const GameObject* go = dynamic_cast<GameObject*>(o);
+  auto* c = dynamic_cast<Component*>(o);
+  if (c) go = &c->gameObject();
+  if (go && InTree(ctx.root, go)) {
+    oj r = {{"#", IndexPath(ctx.root, go)}};
+    if (c && !dynamic_cast<Transform*>(c)) {
+      const RecordType* t = TypeRegistry::Instance().Of(*c);
+      int index = 0;
+      for (auto& comp : go->components()) {
+        if (comp.get() == c) break;
+        if (TypeRegistry::Instance().Of(*comp) == t) ++index;
+      }
+      if (t) {
+        r["component"] = t->name;
+        r["index"] = index;
+      }
+    }
+    return r;
+  }
+  ctx.live->emplace_back(o);
+  return oj{{"live", ctx.live->size() - 1}};
+}
+
 nlohmann::ordered_json SaveValue(const FieldType* ft, const void* field, SaveCtx& ctx) {
   using oj = nlohmann::ordered_json;
   switch (ft->kind) {
@@ -655,24 +713,7 @@ nlohmann::ordered_json SaveValue(const FieldType* ft, const void* field, SaveCtx
       const GameObject* go = dynamic_cast<GameObject*>(o);
       if (auto* c = dynamic_cast<Component*>(o)) go = &c->gameObject();
       if (ctx.dump) return go ? go->HierarchyPath() + " (" + std::string(o->GetTypeName()) + ")" : o->ToString();
-      if (go && InTree(ctx.root, go)) {
-        oj r = {{"#", IndexPath(ctx.root, go)}};
-        if (auto* c = dynamic_cast<Component*>(o); c && !dynamic_cast<Transform*>(c)) {
-          const RecordType* t = TypeRegistry::Instance().Of(*c);
-          int index = 0;
-          for (auto& comp : go->components()) {
-            if (comp.get() == c) break;
-            if (TypeRegistry::Instance().Of(*comp) == t) ++index;
-          }
-          if (t) {
-            r["component"] = t->name;
-            r["index"] = index;
-          }
-        }
-        return r;
-      }
-      ctx.live->emplace_back(o);
-      return oj{{"live", ctx.live->size() - 1}};
+      return CopyRefSpec(o, ctx);
     }
     case FieldKind::AssetRef: {
       std::string p = ft->readAsset(field);
@@ -699,11 +740,7 @@ nlohmann::ordered_json SaveValue(const FieldType* ft, const void* field, SaveCtx
         if (auto* comp = dynamic_cast<Component*>(o)) go = &comp->gameObject();
         if (!o) c["target"] = nullptr;
         else if (ctx.dump) c["target"] = go ? go->HierarchyPath() : o->ToString();
-        else if (go && InTree(ctx.root, go) && go == o) c["target"] = {{"#", IndexPath(ctx.root, go)}};
-        else {
-          ctx.live->emplace_back(o);
-          c["target"] = {{"live", ctx.live->size() - 1}};
-        }
+        else c["target"] = CopyRefSpec(o, ctx);
         c["method"] = call.method;
         switch (call.arg.kind) {
           case ArgKind::Bool: c["arg"] = call.arg.b; break;
@@ -891,7 +928,7 @@ void InstantiateScene(const Template& sceneContent, Scene& scene) {
   }
   ctx.sceneRoots = roots;
   ResolvePending(ctx);
-  for (GameObject* go : roots) ObjectLife::FinishConstruction(*go);
+  ObjectLife::FinishConstruction(roots);
 }
 
 Vector3 Template::rootPosition() const {

@@ -57,6 +57,9 @@ struct FieldType {
   // ObjectRef: stores the object (or the right component of it) in the field. False when
   // the object does not carry the component the field wants.
   bool (*assignRef)(void* field, GameObject* go) = nullptr;
+  // ObjectRef: stores exactly this object or component (content that names one component
+  // of several). False, leaving the field empty, when it is not of the field's type.
+  bool (*assignObject)(void* field, Object* object) = nullptr;
   Object* (*readRef)(const void* field) = nullptr;
   void (*clearRef)(void* field) = nullptr;
   // AssetRef: loads by path; reads the path back.
@@ -205,6 +208,13 @@ bool AssignRefImpl(void* field, GameObject* go) {
   }
 }
 template <class T>
+bool AssignObjectImpl(void* field, Object* object) {
+  using Target = typename IsRef<T>::Target;
+  Target* t = object ? dynamic_cast<Target*>(object) : nullptr;
+  *static_cast<T*>(field) = t;
+  return t != nullptr;
+}
+template <class T>
 Object* ReadRefImpl(const void* field) {
   auto* p = static_cast<const T*>(field)->get();
   return p ? AsObject(p) : nullptr;
@@ -246,6 +256,7 @@ const FieldType* FieldTypeOf() {
       ft.kind = FieldKind::ObjectRef;
       ft.cppName = TypeName<typename detail::IsRef<T>::Target>();
       ft.assignRef = &detail::AssignRefImpl<T>;
+      ft.assignObject = &detail::AssignObjectImpl<T>;
       ft.readRef = &detail::ReadRefImpl<T>;
       ft.clearRef = [](void* f) { *static_cast<T*>(f) = nullptr; };
     } else if constexpr (std::is_same_v<T, EventBinding>) {

@@ -58,19 +58,36 @@ void ObjectLife::SetConstructing(GameObject& go, bool on) {
   for (auto& ch : go.children_) SetConstructing(*ch, on);
 }
 
+void ObjectLife::MarkConstructed(GameObject& go, bool parentActive) {
+  go.constructing_ = false;
+  go.activeInHierarchy_ = parentActive && go.activeSelf_ && !go.IsDestroyed();
+  for (auto& ch : go.children_) MarkConstructed(*ch, go.activeInHierarchy_);
+}
+
+void ObjectLife::WakeTree(GameObject& go) {
+  // An inactive subtree wakes at its first activation.
+  if (!go.activeInHierarchy_) return;
+  for (size_t i = 0; i < go.components_.size(); ++i) {  // callbacks may add components
+    Component& c = *go.components_[i];
+    if (!c.IsDestroyed()) RefreshComponent(c);
+    if (!go.activeInHierarchy_) return;  // a callback deactivated the object
+  }
+  // Callbacks may move children away (those wake in SetParent); memory stays until the
+  // flush, so the list taken here stays valid.
+  std::vector<GameObject*> children;
+  for (auto& ch : go.children_) children.push_back(ch.get());
+  for (GameObject* ch : children)
+    if (ch->parent_ == &go) WakeTree(*ch);
+}
+
 void ObjectLife::FinishConstruction(GameObject& root) {
-  SetConstructing(root, false);
-  // activeInHierarchy starts false; recompute from the parent, firing callbacks in
-  // document order (parent first, components in order).
-  root.activeInHierarchy_ = false;
-  struct Local {
-    static void Reset(GameObject& g) {
-      g.activeInHierarchy_ = false;
-      for (auto& ch : g.children_) Reset(*ch);
-    }
-  };
-  Local::Reset(root);
-  RefreshActivation(root);
+  FinishConstruction(std::vector<GameObject*>{&root});
+}
+
+void ObjectLife::FinishConstruction(const std::vector<GameObject*>& roots) {
+  for (GameObject* r : roots)
+    MarkConstructed(*r, r->parent_ ? r->parent_->activeInHierarchy_ : true);
+  for (GameObject* r : roots) WakeTree(*r);
 }
 
 void ObjectLife::DisableTree(GameObject& go) {

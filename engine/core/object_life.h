@@ -35,8 +35,12 @@ class ObjectLife {
   static void RefreshActivation(GameObject& go);
   // Runs OnEnable or OnDisable when a component's live state changes.
   static void RefreshComponent(Component& c);
-  // Builds the object tree first, then runs callbacks: used by templates.
+  // Templates build the whole tree first, then call this to run the callbacks. Every
+  // object of the tree (of every root, for a scene) counts as active in the hierarchy
+  // before the first Awake, so an Awake can already search its children and the other
+  // roots; Awake/OnEnable then run in document order.
   static void FinishConstruction(GameObject& root);
+  static void FinishConstruction(const std::vector<GameObject*>& roots);
 
   static void MarkDestroyPending(Object& o) { o.destroyPending_ = true; }
   // The flush's work for one object or component: OnDisable, OnDestroy, handles cleared,
@@ -53,6 +57,8 @@ class ObjectLife {
   static void SetSceneOf(GameObject& go, Scene* scene);
 
  private:
+  static void MarkConstructed(GameObject& go, bool parentActive);
+  static void WakeTree(GameObject& go);
   static void DisableTree(GameObject& go);
   static void DestroyCallbacks(GameObject& go);
   static void KillTree(GameObject& go);

@@ -32,6 +32,9 @@ class Routines;
 
 struct RuntimeOptions {
   std::string contentDir = "content";  // authored data (scenes, templates, settings)
+  // Folders of content made at build time (compiled level maps), searched after
+  // contentDir for anything it does not hold.
+  std::vector<std::string> generatedContentDirs;
   std::string dataDir;                 // persistent data folder; empty: a temporary one
   uint64_t seed = 0;
   bool headless = true;

@@ -441,7 +441,7 @@ bool PreferencesStore::Open(const std::string& path) {
       return false;
     }
   }
-  Log::Info("Preferences: loaded " + std::to_string(s.cache.size()) + " keys from '" + path + "'");
+  Log::Debug("Preferences: loaded " + std::to_string(s.cache.size()) + " keys from '" + path + "'");
   return true;
 }
 

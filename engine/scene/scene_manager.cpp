@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
 
 #include "engine/content/resources.h"
 #include "engine/content/template.h"
@@ -23,30 +25,40 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
 }
 
 SceneManager::SceneManager(Runtime& runtime) : runtime_(runtime) {
-  // The scene list and the layer names live in content/Settings.
+  // The scene list and the layer names live in content/Settings. Both files are optional;
+  // one that is there but broken is reported, and whatever of it is valid is used.
   const std::string dir = runtime.contentDir() + "/Settings/";
+  auto read = [](const std::string& file, nlohmann::json& out) {
+    std::string err;
+    if (ParseJsonFile(file, out, err)) return true;
+    if (std::filesystem::exists(file)) Log::Error(err);
+    return false;
+  };
   nlohmann::json j;
-  std::string err;
-  if (ParseJsonFile(dir + "BuildSettings.json", j, err)) {
+  if (read(dir + "BuildSettings.json", j)) {
     if (j.contains("scenes") && j["scenes"].is_array()) {
       for (auto& s : j["scenes"])
-        if (s.is_string()) buildScenes_.push_back(s.get<std::string>());
-        else Log::Error(dir + "BuildSettings.json: \"scenes\" holds a non-string entry");
+        if (s.is_string())
+          buildScenes_.push_back(s.get<std::string>());
+        else
+          Log::Error(dir + "BuildSettings.json: \"scenes\" holds a non-string entry");
     } else {
       Log::Error(dir + "BuildSettings.json: expected a \"scenes\" array of scene names");
     }
   }
   nlohmann::json layers;
-  if (ParseJsonFile(dir + "Layers.json", layers, err) && layers.contains("layers") &&
-      layers["layers"].is_object()) {
+  if (read(dir + "Layers.json", layers)) {
+    if (!layers.contains("layers") || !layers["layers"].is_object()) {
+      Log::Error(dir + "Layers.json: expected a \"layers\" object of \"number\": \"name\"");
+      return;
+    }
     for (auto it = layers["layers"].begin(); it != layers["layers"].end(); ++it) {
+      const std::string& key = it.key();
       int index = -1;
-      try {
-        index = std::stoi(it.key());
-      } catch (...) {
-      }
+      auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), index);
+      if (ec != std::errc() || end != key.data() + key.size()) index = -1;
       if (index < 0 || index >= 32 || !it.value().is_string()) {
-        Log::Error(dir + "Layers.json: layer '" + it.key() + "' must be 0-31 with a name");
+        Log::Error(dir + "Layers.json: layer '" + key + "' must be 0-31 with a name");
         continue;
       }
       LayerMask::SetLayerName(index, it.value().get<std::string>());
@@ -192,21 +204,61 @@ void SceneManager::ApplyPending() {
   }
 }
 
+namespace {
+bool HasLiveRoots(const Scene& scene) {
+  for (GameObject* r : scene.GetRootGameObjects())
+    if (!r->IsDestroyed()) return true;
+  return false;
+}
+// Rounds of teardown allowed for objects that teardown callbacks create; a spawner that
+// keeps going past this loses its objects without callbacks.
+constexpr int kTeardownRounds = 8;
+}  // namespace
+
+void SceneManager::ReleaseRoots(Scene& scene) {
+  for (auto& r : scene.roots_) {
+    if (!r->IsDestroyed()) ObjectLife::KillTreeOf(*r);
+    runtime_.ReleaseLater(std::move(r));
+  }
+  scene.roots_.clear();
+}
+
 void SceneManager::Unload(Scene& scene) {
-  // Every object: OnDisable, then OnDestroy, then the event, then the memory.
-  std::vector<GameObject*> roots = scene.GetRootGameObjects();
-  for (GameObject* r : roots) ObjectLife::DisableTreeOf(*r);
-  for (GameObject* r : roots) ObjectLife::DestroyCallbacksOf(*r);
-  for (GameObject* r : roots) ObjectLife::KillTreeOf(*r);
-  // Objects that OnDestroy moved away (kept across loads) stay alive.
-  std::vector<std::unique_ptr<GameObject>> dead;
-  for (auto& r : scene.roots_)
-    if (r->IsDestroyed()) dead.push_back(std::move(r));
-  std::erase_if(scene.roots_, [](auto& p) { return p == nullptr; });
+  // Every object: OnDisable, then OnDestroy, then the event, then the memory. Objects the
+  // callbacks create in this scene (a death effect spawned in OnDestroy) go down the same
+  // way before the event, so no object outlives its scene.
+  const bool wasLoaded = scene.loaded_;
+  for (int round = 0; round < kTeardownRounds && HasLiveRoots(scene); ++round) {
+    std::vector<GameObject*> roots;
+    for (GameObject* r : scene.GetRootGameObjects())
+      if (!r->IsDestroyed()) roots.push_back(r);
+    for (GameObject* r : roots) ObjectLife::DisableTreeOf(*r);
+    for (GameObject* r : roots) ObjectLife::DestroyCallbacksOf(*r);
+    // Objects that a callback moved away (kept across loads) stay alive.
+    for (GameObject* r : roots)
+      if (r->scene() == &scene && !r->IsDestroyed()) ObjectLife::KillTreeOf(*r);
+  }
+  ReleaseRoots(scene);
   scene.loaded_ = false;
-  for (auto& d : dead) runtime_.ReleaseLater(std::move(d));
+  if (!wasLoaded) return;
   if (onSceneEvent) onSceneEvent("unloaded", scene.name_);
   ObjectLife::Guard([&] { sceneUnloaded.Invoke(scene); });
+}
+
+void SceneManager::UnloadLeftovers() {
+  // Callbacks of one scene's teardown may create objects in another scene that is already
+  // down (the active one, say): take those down too before the scenes are freed.
+  for (int round = 0; round < kTeardownRounds; ++round) {
+    bool again = false;
+    for (size_t i = 0; i < scenes_.size(); ++i)
+      if (!scenes_[i]->loaded_ && HasLiveRoots(*scenes_[i])) {
+        Unload(*scenes_[i]);
+        again = true;
+      }
+    if (!again) break;
+  }
+  for (auto& sc : scenes_)
+    if (!sc->loaded_) ReleaseRoots(*sc);
 }
 
 void SceneManager::Activate(AsyncOperation& op) {
@@ -215,6 +267,7 @@ void SceneManager::Activate(AsyncOperation& op) {
     for (auto& s : scenes_)
       if (s->loaded_) old.push_back(s.get());
     for (Scene* s : old) Unload(*s);
+    UnloadLeftovers();
     std::erase_if(scenes_, [](auto& s) { return !s->loaded_; });
     active_ = nullptr;
   }
@@ -235,16 +288,21 @@ void SceneManager::Activate(AsyncOperation& op) {
 }
 
 void SceneManager::UnloadAll() {
-  std::vector<Scene*> all;
-  for (auto& s : scenes_)
-    if (s->loaded_) all.push_back(s.get());
-  for (Scene* s : all) Unload(*s);
-  scenes_.clear();
-  if (kept_) {
-    Unload(*kept_);
-    kept_.reset();
+  // Scenes in load order, the kept one last. Teardown callbacks may make objects in scenes
+  // already down (or even a new scene): further rounds take those down too.
+  for (int round = 0; round < kTeardownRounds; ++round) {
+    std::vector<Scene*> all;
+    for (auto& sc : scenes_)
+      if (sc->loaded_ || HasLiveRoots(*sc)) all.push_back(sc.get());
+    if (kept_ && (kept_->loaded_ || HasLiveRoots(*kept_))) all.push_back(kept_.get());
+    if (all.empty()) break;
+    for (Scene* sc : all) Unload(*sc);
   }
+  for (auto& sc : scenes_) ReleaseRoots(*sc);
+  if (kept_) ReleaseRoots(*kept_);
   active_ = nullptr;
+  scenes_.clear();
+  kept_.reset();
   pending_.clear();
 }
 

@@ -111,6 +111,8 @@ class SceneManager {
  private:
   void Activate(AsyncOperation& op);
   void Unload(Scene& scene);
+  void UnloadLeftovers();
+  void ReleaseRoots(Scene& scene);
   bool PrepareContent(AsyncOperation& op);
 
   Runtime& runtime_;

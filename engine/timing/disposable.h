@@ -9,6 +9,7 @@
 // no destroy-listener hook, so dead owners are found lazily and never called into).
 //
 // CompositeDisposable: a list of handles disposed together (a component's subscriptions).
+// Main thread only, like everything that touches objects.
 
 #include <cstddef>
 #include <functional>

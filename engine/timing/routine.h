@@ -60,7 +60,9 @@ template <class T>
 struct IsRequestPtr<std::shared_ptr<T>> : std::bool_constant<Request<T>> {};
 
 template <class T>
-concept RoutineAwaitable = requires { typename T::RoutineAwaitableTag; };
+concept RoutineAwaitable = requires {
+  typename T::RoutineAwaitableTag;
+};
 
 }  // namespace detail
 
@@ -247,8 +249,7 @@ decltype(auto) Routine::promise_type::await_transform(A&& a) {
 // Keeps a callable that returns a Routine (typically a capturing lambda coroutine) alive for
 // as long as the routine it returns runs.
 template <class F>
-  requires std::same_as<std::invoke_result_t<F&>, Routine>
-Routine MakeRoutine(F fn) {
+requires std::same_as<std::invoke_result_t<F&>, Routine> Routine MakeRoutine(F fn) {
   co_await fn();
 }
 

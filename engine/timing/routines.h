@@ -12,6 +12,8 @@
 //   stops itself (or is stopped while it runs) ends at its next co_await.
 // - A routine that throws is logged ("Type: message") and ends; the others go on.
 // - Destroying the scheduler destroys every frame without touching the behaviours.
+// - Behaviour::StopCoroutine stops only that behaviour's own routines; Stop stops any.
+// Main thread only.
 
 #include <cstddef>
 #include <cstdint>

@@ -13,11 +13,14 @@
 // (subscribers added during delivery get the next value); a subscription disposed during
 // delivery, or whose AddTo owner is destroyed, is skipped. Each subscriber runs inside its
 // own catch: a throwing subscriber is logged ("Type: message") and the rest still run.
+//
+// A dead AddTo owner is noticed when a value is next delivered to it: the subscription is
+// disposed right then, so a Create source's dispose code may run while that source is
+// delivering (as it does when a subscriber disposes itself). Main thread only.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -177,7 +180,8 @@ class Observable {
     return Stream<T>(std::move(subscribe));
   }
 
-  // Delivers 0 once, `seconds` after subscription.
+  // Delivers 0 once, `seconds` after subscription. (The subscription handle does not turn
+  // disposed by itself afterwards; disposing it then is harmless.)
   static Stream<int64_t> Timer(float seconds, Clock clock = Clock::Game);
   // Delivers 0, 1, 2, ... every `period` seconds, the first one period after subscription.
   static Stream<int64_t> Interval(float period, Clock clock = Clock::Game);

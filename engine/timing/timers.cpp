@@ -111,7 +111,8 @@ Disposable Timers::After(Object* owner, float seconds, std::function<void()> fn,
 
 Disposable Timers::Interval(Object* owner, float period, std::function<void()> fn, Clock clock) {
   if (!fn) return Disposable();
-  return Interval(owner, period, [fn = std::move(fn)](int64_t) { fn(); }, clock);
+  return Interval(
+      owner, period, [fn = std::move(fn)](int64_t) { fn(); }, clock);
 }
 
 Disposable Timers::Interval(Object* owner, float period, std::function<void(int64_t)> fn,

@@ -37,7 +37,9 @@ TweenHandle AxisTween(Transform& t, int axis, float end, float duration, Get get
 class PunchPlug final : public detail::ValuePlug {
  public:
   PunchPlug(Transform* t, Vector3 punch, int vibrato, float elasticity)
-      : t_(t), punch_(punch), vibrato_(std::max(1, vibrato)),
+      : t_(t),
+        punch_(punch),
+        vibrato_(std::max(1, vibrato)),
         elasticity_(Mathf::Clamp01(elasticity)) {}
   void Capture(bool) override { start_ = t_->localScale(); }
   void Apply(float e, int64_t) override {
@@ -62,9 +64,8 @@ class PunchPlug final : public detail::ValuePlug {
 
 TweenHandle DOMove(Transform& t, Vector3 end, float duration) {
   Transform* p = &t;
-  return OnTransform(
-      t, Tweens::To([p] { return p->position(); }, [p](Vector3 v) { p->SetPosition(v); }, end,
-                    duration));
+  return OnTransform(t, Tweens::To([p] { return p->position(); },
+                                   [p](Vector3 v) { p->SetPosition(v); }, end, duration));
 }
 
 TweenHandle DOLocalMove(Transform& t, Vector3 end, float duration) {
@@ -130,8 +131,8 @@ TweenHandle DOScale(Transform& t, float end, float duration) {
 
 TweenHandle DOPunchScale(Transform& t, Vector3 punch, float duration, int vibrato,
                          float elasticity) {
-  TweenHandle h = detail::CreateTween(
-      std::make_unique<PunchPlug>(&t, punch, vibrato, elasticity), duration);
+  TweenHandle h =
+      detail::CreateTween(std::make_unique<PunchPlug>(&t, punch, vibrato, elasticity), duration);
   return OnTransform(t, h.SetEase(Ease::Linear));
 }
 
@@ -140,8 +141,8 @@ TweenHandle DOFade(std::function<float()> get, std::function<void(float)> set, f
   return Tweens::To(std::move(get), std::move(set), endAlpha, duration);
 }
 
-TweenHandle DOFillAmount(std::function<float()> get, std::function<void(float)> set,
-                         float endFill, float duration) {
+TweenHandle DOFillAmount(std::function<float()> get, std::function<void(float)> set, float endFill,
+                         float duration) {
   return Tweens::To(std::move(get), std::move(set), endFill, duration);
 }
 

@@ -31,8 +31,7 @@ TweenHandle DORotateQuaternion(Transform& t, Quaternion end, float duration);
 TweenHandle DOLocalRotate(Transform& t, Vector3 endEuler, float duration);
 TweenHandle DOLocalRotateQuaternion(Transform& t, Quaternion end, float duration);
 // Turns to face `worldPoint` (the direction is taken when the tween is made).
-TweenHandle DOLookAt(Transform& t, Vector3 worldPoint, float duration,
-                     Vector3 up = Vector3::up());
+TweenHandle DOLookAt(Transform& t, Vector3 worldPoint, float duration, Vector3 up = Vector3::up());
 
 // Local scale to `end` (a float scales all three axes alike).
 TweenHandle DOScale(Transform& t, Vector3 end, float duration);
@@ -47,8 +46,8 @@ TweenHandle DOPunchScale(Transform& t, Vector3 punch, float duration, int vibrat
 // components (link them with SetLink / SetTarget).
 TweenHandle DOFade(std::function<float()> get, std::function<void(float)> set, float endAlpha,
                    float duration);
-TweenHandle DOFillAmount(std::function<float()> get, std::function<void(float)> set,
-                         float endFill, float duration);
+TweenHandle DOFillAmount(std::function<float()> get, std::function<void(float)> set, float endFill,
+                         float duration);
 TweenHandle DOColor(std::function<Color()> get, std::function<void(Color)> set, Color end,
                     float duration);
 

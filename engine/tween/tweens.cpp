@@ -61,18 +61,18 @@ TweenHandle Tweens::To(std::function<float()> get, std::function<void(float)> se
   return MakeValueTween<float>(std::move(get), std::move(set), end, duration);
 }
 
-TweenHandle Tweens::To(std::function<Vector2()> get, std::function<void(Vector2)> set,
-                       Vector2 end, float duration) {
+TweenHandle Tweens::To(std::function<Vector2()> get, std::function<void(Vector2)> set, Vector2 end,
+                       float duration) {
   return MakeValueTween<Vector2>(std::move(get), std::move(set), end, duration);
 }
 
-TweenHandle Tweens::To(std::function<Vector3()> get, std::function<void(Vector3)> set,
-                       Vector3 end, float duration) {
+TweenHandle Tweens::To(std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 end,
+                       float duration) {
   return MakeValueTween<Vector3>(std::move(get), std::move(set), end, duration);
 }
 
-TweenHandle Tweens::To(std::function<Vector4()> get, std::function<void(Vector4)> set,
-                       Vector4 end, float duration) {
+TweenHandle Tweens::To(std::function<Vector4()> get, std::function<void(Vector4)> set, Vector4 end,
+                       float duration) {
   return MakeValueTween<Vector4>(std::move(get), std::move(set), end, duration);
 }
 

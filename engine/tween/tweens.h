@@ -43,12 +43,12 @@ class Tweens {
   // Value tweens: `get` is read when the tween starts, `set` receives each new value.
   static TweenHandle To(std::function<float()> get, std::function<void(float)> set, float end,
                         float duration);
-  static TweenHandle To(std::function<Vector2()> get, std::function<void(Vector2)> set,
-                        Vector2 end, float duration);
-  static TweenHandle To(std::function<Vector3()> get, std::function<void(Vector3)> set,
-                        Vector3 end, float duration);
-  static TweenHandle To(std::function<Vector4()> get, std::function<void(Vector4)> set,
-                        Vector4 end, float duration);
+  static TweenHandle To(std::function<Vector2()> get, std::function<void(Vector2)> set, Vector2 end,
+                        float duration);
+  static TweenHandle To(std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 end,
+                        float duration);
+  static TweenHandle To(std::function<Vector4()> get, std::function<void(Vector4)> set, Vector4 end,
+                        float duration);
   // Spherical interpolation (the shortest way round).
   static TweenHandle To(std::function<Quaternion()> get, std::function<void(Quaternion)> set,
                         Quaternion end, float duration);

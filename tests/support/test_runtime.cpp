@@ -8,6 +8,8 @@ namespace testing_support {
 
 std::string ContentDir() { return std::string(PARASITE_SOURCE_DIR) + "/content"; }
 
+std::string GeneratedContentDir() { return std::string(PARASITE_BINARY_DIR) + "/content"; }
+
 std::string FixtureDir(const std::string& name) {
   return std::string(PARASITE_SOURCE_DIR) + "/tests/fixtures/" + name;
 }
@@ -21,6 +23,7 @@ std::string MakeTempDir(const std::string& tag) {
 engine::RuntimeOptions QuietOptions(const std::string& contentDir) {
   engine::RuntimeOptions o;
   o.contentDir = contentDir;
+  o.generatedContentDirs = {GeneratedContentDir()};
   o.console = false;
   return o;
 }

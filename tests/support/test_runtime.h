@@ -9,6 +9,8 @@ namespace testing_support {
 
 // Folder of the project's content (scenes, templates, settings).
 std::string ContentDir();
+// Content made at build time (compiled level maps): <build>/content.
+std::string GeneratedContentDir();
 // Folder of small content sets made for tests (tests/fixtures/<name>).
 std::string FixtureDir(const std::string& name);
 // A fresh, empty temporary folder for one test.

@@ -41,11 +41,11 @@ inline constexpr int64_t kEndless = std::numeric_limits<int64_t>::max() / 4;
 struct TweenCore;
 
 struct SequenceItem {
-  TweenCore* tween = nullptr;     // nullptr: a callback item
+  TweenCore* tween = nullptr;  // nullptr: a callback item
   std::function<void()> callback;
-  int64_t start = 0;              // ticks from the sequence's start
-  int64_t length = 0;             // the tween's delay plus all its loops
-  int64_t reached = -1;           // local time applied in the current pass; -1: not reached
+  int64_t start = 0;     // ticks from the sequence's start
+  int64_t length = 0;    // the tween's delay plus all its loops
+  int64_t reached = -1;  // local time applied in the current pass; -1: not reached
 };
 
 struct TweenCore {
@@ -93,8 +93,13 @@ struct TweenCore {
   }
   bool Live() const { return !killed && !LinkDead(); }
   // Ticks of all loops after the delay (kEndless for endless loops).
-  int64_t Total() const { return Endless() ? kEndless : duration * loops; }
-  int64_t Elapsed() const { return kind == TweenKind::Sequence ? seqLoop * duration + seqPos : elapsed; }
+  int64_t Total() const {
+    if (Endless() || (duration > 0 && duration > kEndless / loops)) return kEndless;
+    return duration * loops;
+  }
+  int64_t Elapsed() const {
+    return kind == TweenKind::Sequence ? seqLoop * duration + seqPos : elapsed;
+  }
 };
 
 // Playback. Every user callback runs through ObjectLife::Guard; after any callback the

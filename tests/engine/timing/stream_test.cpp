@@ -107,8 +107,8 @@ TEST_F(StreamTest, Subject_AddToComponent_DropsTheSubscriptionOnceItIsDestroyed)
   auto* listener = go->AddComponent<Listener>();
   Subject<int> subject;
   // The subscriber writes into the component: a call after it is freed fails under ASan.
-  Disposable sub = subject.Subscribe([listener](const int& v) { listener->seen.push_back(v); })
-                       .AddTo(*listener);
+  Disposable sub =
+      subject.Subscribe([listener](const int& v) { listener->seen.push_back(v); }).AddTo(*listener);
   subject.OnNext(1);
   EXPECT_EQ(listener->seen, (std::vector<int>{1}));
   Destroy(go);

@@ -59,7 +59,8 @@ TEST_P(TimerFireFrameTest, FiresOnceOnTheFirstFrameItsClockReachesTheDelay) {
   const FireCase c = GetParam();
   Time::SetTimeScale(c.timeScale);
   std::vector<int64_t> firedOn;
-  timers().After(nullptr, c.delay, [&] { firedOn.push_back(Time::frameCount()); }, c.clock);
+  timers().After(
+      nullptr, c.delay, [&] { firedOn.push_back(Time::frameCount()); }, c.clock);
   rt.RunFrames(300);
   if (c.expectedFrame < 0) {
     EXPECT_TRUE(firedOn.empty()) << "fired on frame " << firedOn.front();
@@ -85,7 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FireCase{1.0f, Clock::Game, 0.0f, -1},      // paused game clock
                       FireCase{1.0f, Clock::Real, 0.0f, 60},      // real time runs on
                       FireCase{1.0f, Clock::Real, 0.5f, 60},      //
-                      FireCase{1.0f, Clock::Real, 3.0f, 60}));
+                      FireCase{1.0f, Clock::Real, 3.0f, 60}),
+    // Stable readable names (the default prints the struct's bytes, padding included).
+    [](const ::testing::TestParamInfo<FireCase>& info) {
+      const FireCase& c = info.param;
+      auto num = [](float f) {
+        std::string s = std::to_string(int(std::lround(f * 1000)));
+        return s[0] == '-' ? "minus" + s.substr(1) : s;
+      };
+      return "Case" + std::to_string(info.index) + "_" + num(c.delay) + "ms_" +
+             (c.clock == Clock::Game ? "game" : "real") + "_scale" + num(c.timeScale);
+    });
 
 TEST_F(TimersTest, After_CreatedInUpdate_CountsFromTheClockAtCreation) {
   auto* hook = GameObject::Create("hook")->AddComponent<UpdateHook>();
@@ -155,7 +166,8 @@ TEST_F(TimersTest, Interval_GameClockPausedAtTimeScaleZero_RealClockRunsOn) {
   int game = 0;
   int real = 0;
   timers().Interval(nullptr, 0.25f, [&] { ++game; });
-  timers().Interval(nullptr, 0.25f, [&] { ++real; }, Clock::Real);
+  timers().Interval(
+      nullptr, 0.25f, [&] { ++real; }, Clock::Real);
   rt.RunFrames(60);
   EXPECT_EQ(game, 0);
   EXPECT_EQ(real, 4);
@@ -185,8 +197,7 @@ TEST_F(TimersTest, NextFrame_FiresNextFrameEvenWhenPaused) {
   auto* hook = GameObject::Create("hook")->AddComponent<UpdateHook>();
   int64_t firedOn = -1;
   hook->onUpdate = [&] {
-    if (Time::frameCount() == 3)
-      timers().NextFrame(nullptr, [&] { firedOn = Time::frameCount(); });
+    if (Time::frameCount() == 3) timers().NextFrame(nullptr, [&] { firedOn = Time::frameCount(); });
   };
   rt.RunFrames(6);
   EXPECT_EQ(firedOn, 4);
@@ -280,8 +291,8 @@ TEST_F(TimersTest, NotANumberDelay_IsRefusedWithAnError) {
   rt.RunFrames(3);
   EXPECT_EQ(calls, 0);
   EXPECT_TRUE(handle.IsDisposed());
-  EXPECT_TRUE(cap.Contains(LogLevel::Error,
-                           "Timers::After: the time in seconds is not a number; no timer was made"));
+  EXPECT_TRUE(cap.Contains(
+      LogLevel::Error, "Timers::After: the time in seconds is not a number; no timer was made"));
 }
 
 // ---- reactive shortcuts on the timers ----------------------------------------------------
@@ -307,9 +318,8 @@ TEST_F(TimersTest, ObservableTimer_RealClock_DeliversWhilePaused) {
 TEST_F(TimersTest, ObservableTimer_AddToDestroyedComponent_NeverDelivers) {
   auto* go = GameObject::Create("owner");
   auto* counter = go->AddComponent<Counter>();
-  Disposable sub = Observable::Timer(0.5f)
-                       .Subscribe([counter] { ++counter->calls; })
-                       .AddTo(*counter);
+  Disposable sub =
+      Observable::Timer(0.5f).Subscribe([counter] { ++counter->calls; }).AddTo(*counter);
   rt.RunFrames(5);
   Destroy(go);
   rt.RunFrames(60);
@@ -319,9 +329,8 @@ TEST_F(TimersTest, ObservableTimer_AddToDestroyedComponent_NeverDelivers) {
 
 TEST_F(TimersTest, ObservableInterval_DeliversCountsAndStopsWhenDisposed) {
   std::vector<int64_t> values;
-  Disposable sub = Observable::Interval(0.25f).Subscribe([&](const int64_t& v) {
-    values.push_back(v);
-  });
+  Disposable sub =
+      Observable::Interval(0.25f).Subscribe([&](const int64_t& v) { values.push_back(v); });
   rt.RunFrames(45);  // 0.75 s
   sub.Dispose();
   rt.RunFrames(60);
@@ -330,9 +339,8 @@ TEST_F(TimersTest, ObservableInterval_DeliversCountsAndStopsWhenDisposed) {
 
 TEST_F(TimersTest, ObservableEveryUpdate_DeliversTheFrameCountEachFrame) {
   std::vector<int64_t> values;
-  Disposable sub = Observable::EveryUpdate().Subscribe([&](const int64_t& v) {
-    values.push_back(v);
-  });
+  Disposable sub =
+      Observable::EveryUpdate().Subscribe([&](const int64_t& v) { values.push_back(v); });
   rt.RunFrames(3);
   sub.Dispose();
   rt.RunFrames(2);

@@ -1,0 +1,393 @@
+#include "engine/render/renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/render/render_components.h"
+#include "engine/scene/scene_manager.h"
+
+namespace engine {
+
+namespace {
+
+const char* kVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uNormalMat;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+out vec3 vNormal;
+out vec4 vColor;
+out vec3 vWorld;
+out vec4 vLight;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vWorld = world.xyz;
+  vNormal = mat3(uNormalMat) * aNormal;
+  vColor = aColor;
+  vLight = uLightViewProj * world;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kFragment = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vNormal;
+in vec4 vColor;
+in vec3 vWorld;
+in vec4 vLight;
+uniform vec4 uColor;
+uniform vec3 uLightDir;     // direction the light travels
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform int uUnlit;
+uniform int uShadows;
+uniform float uEmission;
+uniform sampler2DShadow uShadowMap;
+out vec4 fragColor;
+float shadowFactor() {
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+  float lit = 0.0;
+  for (int y = -1; y <= 1; ++y)
+    for (int x = -1; x <= 1; ++x)
+      lit += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - 0.002));
+  return lit / 9.0;
+}
+void main() {
+  vec4 base = uColor * vColor;
+  if (uUnlit == 1) { fragColor = base; return; }
+  vec3 n = normalize(vNormal);
+  // Closed low-poly meshes: the side the viewer sees faces the viewer.
+  vec3 toEye = normalize(uCameraPos - vWorld);
+  if (dot(n, toEye) < 0.0) n = -n;
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+  float shade = uShadows == 1 ? shadowFactor() : 1.0;
+  // A little sky light from above keeps the shaded side readable on small screens.
+  vec3 light = uAmbient * (0.8 + 0.2 * n.y) + uLightColor * (diffuse * shade * 0.75);
+  fragColor = vec4(base.rgb * light + base.rgb * uEmission, base.a);
+}
+)";
+
+const char* kDepthVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+const char* kDepthFragment = R"(#version 300 es
+precision mediump float;
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+GLuint Compile(GLenum type, const char* src, std::string& error) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string("shader: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, std::string& error) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+  if (!v) return 0;
+  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
+  if (!f) return 0;
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    error = std::string("shader link: ") + log;
+    return 0;
+  }
+  return p;
+}
+
+struct GpuMesh {
+  GLuint vao = 0, buffers[4] = {0, 0, 0, 0};
+  GLsizei count = 0;
+  ~GpuMesh() {
+    // The context may be gone at process end; GL ignores deletes without a context only
+    // when we do not call, so check.
+    if (epoxy_gl_version() == 0) return;
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(4, buffers);
+  }
+};
+
+GpuMesh* Upload(const Mesh& mesh) {
+  if (mesh.gpu && mesh.gpuVersion == mesh.version()) return static_cast<GpuMesh*>(mesh.gpu.get());
+  auto g = std::make_shared<GpuMesh>();
+  glGenVertexArrays(1, &g->vao);
+  glGenBuffers(4, g->buffers);
+  glBindVertexArray(g->vao);
+  size_t n = mesh.vertices.size();
+  glBindBuffer(GL_ARRAY_BUFFER, g->buffers[0]);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(Vector3)), mesh.vertices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vector3), nullptr);
+  std::vector<Vector3> normals = mesh.normals;
+  normals.resize(n, Vector3::up());
+  glBindBuffer(GL_ARRAY_BUFFER, g->buffers[1]);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(Vector3)), normals.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vector3), nullptr);
+  std::vector<Color> colors = mesh.colors;
+  colors.resize(n, Color::white());
+  glBindBuffer(GL_ARRAY_BUFFER, g->buffers[2]);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(Color)), colors.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Color), nullptr);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->buffers[3]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
+               GL_STATIC_DRAW);
+  g->count = GLsizei(mesh.indices.size());
+  glBindVertexArray(0);
+  mesh.gpu = g;
+  mesh.gpuVersion = mesh.version();
+  return g.get();
+}
+
+struct Item {
+  const Mesh* mesh;
+  const Material* material;
+  Matrix4x4 model;
+  float distance;
+  int order;
+  bool castShadows;
+  int32_t layer;
+};
+
+void SetMat(GLint loc, const Matrix4x4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, &m.m[0][0]); }
+
+Matrix4x4 NormalMatrix(const Matrix4x4& model) {
+  Matrix4x4 inv = model.inverse();
+  Matrix4x4 t;
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) t.m[c][r] = inv.m[r][c];
+  return t;
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  GLuint program = 0, depthProgram = 0;
+  GLuint shadowFbo = 0, shadowTex = 0;
+  int shadowSize = 2048;
+  int drawCalls = 0;
+  struct {
+    GLint model, normalMat, viewProj, lightViewProj, color, lightDir, lightColor, ambient, cameraPos, unlit, shadows,
+        emission, shadowMap;
+  } u{};
+  GLint dModel = -1, dLightViewProj = -1;
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer() {
+  if (epoxy_gl_version() == 0) return;
+  if (impl_->program) glDeleteProgram(impl_->program);
+  if (impl_->depthProgram) glDeleteProgram(impl_->depthProgram);
+  if (impl_->shadowTex) glDeleteTextures(1, &impl_->shadowTex);
+  if (impl_->shadowFbo) glDeleteFramebuffers(1, &impl_->shadowFbo);
+}
+
+int Renderer::drawCalls() const { return impl_->drawCalls; }
+
+bool Renderer::Init(std::string& error) {
+  Impl& I = *impl_;
+  I.program = Link(kVertex, kFragment, error);
+  if (!I.program) return false;
+  I.depthProgram = Link(kDepthVertex, kDepthFragment, error);
+  if (!I.depthProgram) return false;
+  auto loc = [&](const char* n) { return glGetUniformLocation(I.program, n); };
+  I.u = {loc("uModel"),    loc("uNormalMat"), loc("uViewProj"), loc("uLightViewProj"), loc("uColor"),
+         loc("uLightDir"), loc("uLightColor"), loc("uAmbient"), loc("uCameraPos"),   loc("uUnlit"),
+         loc("uShadows"),  loc("uEmission"),  loc("uShadowMap")};
+  I.dModel = glGetUniformLocation(I.depthProgram, "uModel");
+  I.dLightViewProj = glGetUniformLocation(I.depthProgram, "uLightViewProj");
+
+  glGenTextures(1, &I.shadowTex);
+  glBindTexture(GL_TEXTURE_2D, I.shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, I.shadowSize, I.shadowSize, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &I.shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, I.shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, I.shadowTex, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ok) {
+    error = "the shadow map framebuffer is incomplete";
+    return false;
+  }
+  return true;
+}
+
+void Renderer::Render(Runtime& rt, int width, int height) {
+  Impl& I = *impl_;
+  I.drawCalls = 0;
+  // Gather what to draw, in scene order (stable).
+  std::vector<Item> items;
+  std::vector<Camera*> cameras;
+  const Light* light = nullptr;
+  for (Scene* s : rt.scenes().LoadedScenes())
+    for (GameObject* root : s->GetRootGameObjects())
+      root->VisitSubtree(false, [&](const GameObject& go) {
+        for (auto& c : go.components()) {
+          if (!c->isActiveAndEnabled()) continue;
+          if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) {
+            auto* f = go.GetComponent<MeshFilter>();
+            if (f && f->mesh && !f->mesh->indices.empty() && r->sharedMaterial)
+              items.push_back({f->mesh.get(), r->sharedMaterial.get(), go.transform().localToWorldMatrix(), 0,
+                               r->sortingOrder, r->castShadows, go.layer()});
+          } else if (auto* cam = dynamic_cast<Camera*>(c.get())) {
+            cameras.push_back(cam);
+          } else if (auto* l = dynamic_cast<Light*>(c.get())) {
+            if (!light) light = l;
+          }
+        }
+        return false;
+      });
+  std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+
+  glViewport(0, 0, width, height);
+  if (cameras.empty()) {
+    glClearColor(0.1f, 0.1f, 0.12f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  float aspect = height > 0 ? float(width) / float(height) : 1.0f;
+  for (size_t ci = 0; ci < cameras.size(); ++ci) {
+    Camera& cam = *cameras[ci];
+    Matrix4x4 view = cam.viewMatrix();
+    Matrix4x4 viewProj = cam.projectionMatrix(aspect) * view;
+    Vector3 camPos = cam.transform().position();
+
+    // Shadow map around the point the camera looks at.
+    Vector3 lightDir = light ? light->transform().forward() : Vector3{0.3f, -1, 0.4f}.normalized();
+    Matrix4x4 lightViewProj;
+    bool shadows = light && light->shadows;
+    if (shadows) {
+      float d = light->shadowDistance;
+      Vector3 focus = camPos + cam.transform().forward() * (d * 0.5f);
+      Matrix4x4 lv = Matrix4x4::TRS(focus - lightDir * d, Quaternion::LookRotation(lightDir), Vector3::one()).inverse();
+      lightViewProj = Matrix4x4::Ortho(-d * 0.6f, d * 0.6f, -d * 0.6f, d * 0.6f, 0.1f, d * 2.5f) * lv;
+      glBindFramebuffer(GL_FRAMEBUFFER, I.shadowFbo);
+      glViewport(0, 0, I.shadowSize, I.shadowSize);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_DEPTH_TEST);
+      glDisable(GL_BLEND);
+      glUseProgram(I.depthProgram);
+      SetMat(I.dLightViewProj, lightViewProj);
+      for (auto& it : items) {
+        if (!it.castShadows || it.material->transparent || it.material->unlit) continue;
+        if (!(uint32_t(cam.cullingMask) & (1u << it.layer))) continue;
+        GpuMesh* g = Upload(*it.mesh);
+        SetMat(I.dModel, it.model);
+        glBindVertexArray(g->vao);
+        glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+        ++I.drawCalls;
+      }
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(0, 0, width, height);
+    }
+
+    if (ci == 0) {
+      Color bg = cam.backgroundColor;
+      glClearColor(bg.r, bg.g, bg.b, bg.a);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    glUseProgram(I.program);
+    SetMat(I.u.viewProj, viewProj);
+    SetMat(I.u.lightViewProj, lightViewProj);
+    glUniform3f(I.u.lightDir, lightDir.x, lightDir.y, lightDir.z);
+    Color lc = light ? light->color : Color{1, 1, 1, 1};
+    float li = light ? light->intensity : 1.0f;
+    glUniform3f(I.u.lightColor, lc.r * li, lc.g * li, lc.b * li);
+    Color amb = light ? light->ambient : Color{0.4f, 0.4f, 0.45f, 1};
+    glUniform3f(I.u.ambient, amb.r, amb.g, amb.b);
+    glUniform3f(I.u.cameraPos, camPos.x, camPos.y, camPos.z);
+    glUniform1i(I.u.shadows, shadows ? 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, I.shadowTex);
+    glUniform1i(I.u.shadowMap, 0);
+
+    std::vector<Item*> solid, transparent;
+    for (auto& it : items) {
+      if (!(uint32_t(cam.cullingMask) & (1u << it.layer))) continue;
+      it.distance = (it.model.GetPosition() - camPos).sqrMagnitude();
+      (it.material->transparent ? transparent : solid).push_back(&it);
+    }
+    std::stable_sort(transparent.begin(), transparent.end(), [](Item* a, Item* b) {
+      if (a->material->renderQueue != b->material->renderQueue) return a->material->renderQueue < b->material->renderQueue;
+      if (a->order != b->order) return a->order < b->order;
+      return a->distance > b->distance;
+    });
+    auto draw = [&](Item& it) {
+      GpuMesh* g = Upload(*it.mesh);
+      SetMat(I.u.model, it.model);
+      SetMat(I.u.normalMat, NormalMatrix(it.model));
+      const Material& m = *it.material;
+      glUniform4f(I.u.color, m.color.r, m.color.g, m.color.b, m.color.a);
+      glUniform1i(I.u.unlit, m.unlit ? 1 : 0);
+      glUniform1f(I.u.emission, m.emission);
+      glBindVertexArray(g->vao);
+      glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+      ++I.drawCalls;
+    };
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    for (Item* it : solid) draw(*it);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (Item* it : transparent) draw(*it);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+  }
+  if (overlay) overlay(width, height);
+}
+
+}  // namespace engine

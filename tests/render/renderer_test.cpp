@@ -1,0 +1,122 @@
+// Frames drawn through a real GL context (SDL_VIDEODRIVER=offscreen), checked by pixel.
+
+#include "engine/render/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/runner.h"
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "engine/platform/window.h"
+#include "engine/render/render_components.h"
+#include "tests/support/test_runtime.h"
+
+namespace {
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string err;
+    engine::WindowOptions wo;
+    wo.width = 120;
+    wo.height = 200;
+    window_ = engine::Window::Create(wo, err);
+    if (!window_) GTEST_SKIP() << "no GL window here: " << err;
+    rt_ = std::make_unique<engine::Runtime>(testing_support::QuietOptions());
+    ASSERT_TRUE(renderer_.Init(err)) << err;
+    engine::Screen::SetSize(window_->width(), window_->height());
+    auto* cam = engine::GameObject::Create("Camera");
+    cam->SetTag("MainCamera");
+    camera_ = cam->AddComponent<engine::Camera>();
+    camera_->backgroundColor = {0, 0, 1, 1};
+    cam->transform().SetPosition({0, 0, -5});
+  }
+  void TearDown() override { rt_.reset(); }
+
+  // Draws one frame and returns the pixel at the centre (RGBA).
+  std::array<uint8_t, 4> CentrePixel() {
+    renderer_.Render(*rt_, window_->width(), window_->height());
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(window_->ReadPixels(px, w, h));
+    window_->SwapBuffers();
+    size_t i = (size_t(h / 2) * size_t(w) + size_t(w / 2)) * 4;
+    return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+  }
+
+  engine::GameObject* UnlitBox(engine::Color c) {
+    auto* go = engine::GameObject::Create("Box");
+    go->AddComponent<engine::MeshFilter>()->mesh = engine::MeshBuilder::Box({2, 2, 2});
+    auto* r = go->AddComponent<engine::MeshRenderer>();
+    r->material().color = c;
+    r->material().unlit = true;
+    return go;
+  }
+
+  std::unique_ptr<engine::Window> window_;
+  std::unique_ptr<engine::Runtime> rt_;
+  engine::Renderer renderer_;
+  engine::Camera* camera_ = nullptr;
+};
+
+TEST_F(RenderTest, MeshInFrontOfTheCameraIsDrawn) {
+  UnlitBox({1, 0, 0, 1});
+  auto p = CentrePixel();
+  EXPECT_GT(p[0], 240);
+  EXPECT_LT(p[2], 15);
+}
+
+TEST_F(RenderTest, HiddenThingsDrawNothing) {
+  struct Case {
+    const char* what;
+    void (*hide)(engine::GameObject&, engine::Camera&);
+  };
+  const Case cases[] = {
+      {"renderer disabled", [](engine::GameObject& go, engine::Camera&) { go.GetComponent<engine::MeshRenderer>()->SetEnabled(false); }},
+      {"object inactive", [](engine::GameObject& go, engine::Camera&) { go.SetActive(false); }},
+      {"layer culled", [](engine::GameObject& go, engine::Camera& cam) { go.SetLayer(8); cam.cullingMask = ~(1 << 8); }},
+      {"behind the camera", [](engine::GameObject& go, engine::Camera&) { go.transform().SetPosition({0, 0, -20}); }},
+  };
+  for (auto& c : cases) {
+    auto* box = UnlitBox({1, 0, 0, 1});
+    camera_->cullingMask = engine::LayerMask::Everything;
+    c.hide(*box, *camera_);
+    auto p = CentrePixel();
+    EXPECT_LT(p[0], 15) << c.what;
+    EXPECT_GT(p[2], 240) << c.what;
+    engine::Destroy(box);
+    rt_->Flush();
+  }
+}
+
+TEST_F(RenderTest, TransparentMeshBlendsOverWhatIsBehind) {
+  UnlitBox({1, 0, 0, 1});
+  auto* glass = UnlitBox({0, 1, 0, 0.5f});
+  glass->transform().SetPosition({0, 0, -2});
+  glass->GetComponent<engine::MeshRenderer>()->material().transparent = true;
+  auto p = CentrePixel();
+  EXPECT_NEAR(p[0], 128, 12);
+  EXPECT_NEAR(p[1], 128, 12);
+}
+
+TEST(GalleryScreenshot, RunWritesAPngOfTheGallery) {
+  if (!engine::Window::Create({}, *std::make_unique<std::string>()))
+    GTEST_SKIP() << "no GL window here";
+  std::string dir = testing_support::MakeTempDir("gallery");
+  app::RunOptions o;
+  o.scene = "Gallery";
+  o.frames = 5;
+  o.contentDir = testing_support::ContentDir();
+  o.dataDir = dir + "/data";
+  o.screenshotFile = dir + "/g.png";
+  o.quiet = true;
+  EXPECT_EQ(app::Run(o), 0);
+  EXPECT_TRUE(std::filesystem::exists(o.screenshotFile));
+  EXPECT_GT(std::filesystem::file_size(o.screenshotFile), 1000u);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
