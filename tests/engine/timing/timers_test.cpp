@@ -88,13 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FireCase{1.0f, Clock::Real, 0.5f, 60},      //
                       FireCase{1.0f, Clock::Real, 3.0f, 60}),
     // Stable readable names (the default prints the struct's bytes, padding included).
-    [](const ::testing::TestParamInfo<FireCase>& info) {
-      const FireCase& c = info.param;
+    [](const ::testing::TestParamInfo<FireCase>& caseInfo) {
+      const FireCase& c = caseInfo.param;
       auto num = [](float f) {
         std::string s = std::to_string(int(std::lround(f * 1000)));
         return s[0] == '-' ? "minus" + s.substr(1) : s;
       };
-      return "Case" + std::to_string(info.index) + "_" + num(c.delay) + "ms_" +
+      return "Case" + std::to_string(caseInfo.index) + "_" + num(c.delay) + "ms_" +
              (c.clock == Clock::Game ? "game" : "real") + "_scale" + num(c.timeScale);
     });
 
