@@ -80,11 +80,13 @@ class Component : public Object {
   friend class ObjectLife;
   friend class TemplateBuilder;
 
-  GameObject* gameObject_ = nullptr;
-  uint32_t callbacks_ = 0;
-  bool enabled_ = true;
+  // The frame's update loops read `live_` and then call through the vtable: keep the
+  // flags right after the base so both sit in the object's first cache line.
   bool live_ = false;        // enabled and active in hierarchy, OnEnable delivered
+  bool enabled_ = true;
   bool awake_ = false;
+  uint32_t callbacks_ = 0;
+  GameObject* gameObject_ = nullptr;
   bool started_ = false;
   bool startQueued_ = false;
   bool inLists_ = false;

@@ -30,6 +30,8 @@ class GameObject final : public Object {
   static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
   static GameObject* FindWithTag(std::string_view tag);
 
+  const std::string& name() const override { return name_; }
+  void SetName(std::string name) override { name_ = std::move(name); }
   Transform& transform() const { return *transform_; }
   Scene* scene() const { return scene_; }
 
@@ -132,6 +134,7 @@ class GameObject final : public Object {
   GameObject(std::string name);
   void AttachComponent(std::unique_ptr<Component> c, uint32_t callbacks);
 
+  std::string name_;
   Transform* transform_ = nullptr;
   Scene* scene_ = nullptr;
   GameObject* parent_ = nullptr;

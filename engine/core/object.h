@@ -43,9 +43,9 @@ class Object {
   virtual ~Object();
 
   InstanceId GetInstanceID() const { return id_; }
-  // Components share their game object's name.
-  virtual const std::string& name() const { return name_; }
-  virtual void SetName(std::string name) { name_ = std::move(name); }
+  // Game objects carry the name; components share their game object's.
+  virtual const std::string& name() const = 0;
+  virtual void SetName(std::string name) = 0;
   // Registered, readable type name ("Enemy", "engine::Transform").
   std::string_view GetTypeName() const { return TypeNameOf(typeid(*this)); }
   // Text form "name (Type)".
@@ -59,7 +59,6 @@ class Object {
 
  protected:
   Object();
-  std::string name_;
 
  private:
   friend class Runtime;
