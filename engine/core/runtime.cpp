@@ -148,6 +148,7 @@ void Runtime::Frame(int64_t unscaledTicks) {
   NotifyPhase(FramePhase::Input);
   if (inputHook) inputHook();
   Global<InputState>().BeginFrame();
+  if (uiHook) uiHook();  // UI layout and pointer events, right after the input state
 
   NotifyPhase(FramePhase::AsyncResults);
   scenes_->AdvanceAsync();
@@ -251,6 +252,11 @@ void Runtime::RunStartPass() {
 
 void Runtime::Destroy(Object* object, float delaySeconds) {
   if (!object || object->IsDestroyed()) return;
+  if (dynamic_cast<Transform*>(object)) {
+    Log::Error("Destroying the Transform of '" + object->name() +
+               "' is not allowed; destroy its game object instead");
+    return;
+  }
   if (delaySeconds > 0) {
     auto& list = Global<DelayedDestroyList>().items;
     list.push_back({time_.gameTicks + SecondsToTicks(delaySeconds), Ref<Object>(object)});
@@ -271,6 +277,15 @@ void Runtime::ReleaseLater(std::unique_ptr<Object> dead) {
 }
 
 void Runtime::Flush() {
+  // A scene load asked for while a flush builds a scene (an Awake calling LoadScene outside
+  // a frame) must not run a second flush inside the first: the outer loop applies it once
+  // the scene under construction is whole.
+  if (flushing_) return;
+  flushing_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{flushing_};
   // Delayed destructions whose time has come join the queue first.
   auto& delayed = Global<DelayedDestroyList>().items;
   for (size_t i = 0; i < delayed.size();) {

@@ -136,6 +136,8 @@ class Runtime {
   std::function<void()> asyncResultsHook;   // worker-thread results
   // The UI event system's "click this object" entry (input scripts, tools).
   std::function<void(GameObject&)> uiClickHook;
+  // The UI toolkit's frame step (layout, pointer events), run in the Input phase.
+  std::function<void()> uiHook;
 
   // Target frame rate and screen sleep timeout: kept here, applied by the window.
   int targetFrameRate = -1;
@@ -186,6 +188,7 @@ class Runtime {
   std::vector<std::unique_ptr<Object>> graveyard_;
   bool listsDirty_ = false;
   bool inFrame_ = false;
+  bool flushing_ = false;
   bool quitRequested_ = false;
   bool shutDown_ = false;
   std::vector<std::pair<int, std::function<void(FramePhase)>>> frameObservers_;

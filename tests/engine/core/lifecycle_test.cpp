@@ -382,6 +382,17 @@ TEST_F(Rule03_OnlyDestructionIsDeferred, RemovingAComponentIsDeferredToTheFlush)
   EXPECT_FALSE(go->IsDestroyed());
 }
 
+TEST_F(Rule03_OnlyDestructionIsDeferred, DestroyingATransformIsRefusedAndTheObjectLives) {
+  GameObject* go = GameObject::Create("Keeper");
+  engine::LogCapture cap;
+  engine::Destroy(&go->transform());
+  EXPECT_FALSE(go->transform().IsDestroyPending());
+  Step(rt);
+  EXPECT_FALSE(go->IsDestroyed());
+  EXPECT_TRUE(cap.Contains(engine::LogLevel::Error,
+                           "Destroying the Transform of 'Keeper' is not allowed; destroy its game object instead"));
+}
+
 TEST_F(Rule03_OnlyDestructionIsDeferred, ObjectThatNeverWokeGetsNoOnDestroy) {
   GameObject* sleeper = engine::Instantiate(*engine::Resources::Load("Templates/Sleeper"));
   Ref<GameObject> ref = sleeper;

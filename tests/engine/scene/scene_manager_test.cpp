@@ -94,6 +94,14 @@ class Switcher : public engine::Behaviour {
   bool asked_ = false;
 };
 
+// Asks for the next scene from Awake, as a splash screen's loader does.
+class SceneAwakeLoader : public engine::Behaviour {
+ public:
+  std::string next;
+  void Awake() override { engine::Runtime::Current().scenes().LoadScene(next); }
+};
+ENGINE_REGISTER_COMPONENT(SceneAwakeLoader) { t.Field("next", &SceneAwakeLoader::next); }
+
 class SceneTest : public ::testing::Test {
  protected:
   engine::Runtime rt{testing_support::QuietOptions(testing_support::FixtureDir("engine"))};
@@ -145,6 +153,18 @@ TEST_F(Rule05_SceneLoadsAtTheFlush, LoadOutsideAFrameActsAtOnce) {
   EXPECT_EQ(scenes.GetActiveScene()->name(), "SwapB");
   EXPECT_EQ(scenes.GetActiveScene()->buildIndex(), 1);
   EXPECT_EQ(GameObject::Find("A1c"), nullptr);
+}
+
+TEST_F(Rule05_SceneLoadsAtTheFlush, LoadAskedForInAwakeOutsideAFrameWaitsForTheSceneToBeWhole) {
+  scenes.LoadScene("LoadsOnAwake");
+  // The first scene was built completely (both Awakes) before it went down for the next.
+  EXPECT_EQ(scenes.GetActiveScene()->name(), "SwapB");
+  const Lines_t& l = Lines();
+  auto at = [&](const std::string& s) { return std::find(l.begin(), l.end(), s) - l.begin(); };
+  ASSERT_LT(at("Awake LoaderChild"), std::ptrdiff_t(l.size()));
+  EXPECT_LT(at("Awake LoaderChild"), at("OnDisable Loader"));
+  EXPECT_LT(at("OnDestroy LoaderChild"), at("Awake B1"));
+  EXPECT_EQ(GameObject::Find("Loader"), nullptr);
 }
 
 TEST_F(Rule05_SceneLoadsAtTheFlush, UnknownSceneIsAnErrorThatChangesNothing) {
