@@ -17,6 +17,9 @@ void MeshFilter::Awake() {
   else if (primitive == "cylinder") base = MeshBuilder::Cylinder(size.x * 0.5f, size.y);
   else if (primitive == "cone") base = MeshBuilder::Cone(size.x * 0.5f, size.y);
   else if (primitive == "plane") base = MeshBuilder::Plane(size.x, size.z);
+  // Flat shapes: size.x is the radius, size.y the angle (fan) or the inner radius (ring).
+  else if (primitive == "fan") base = MeshBuilder::Fan(size.x, size.y);
+  else if (primitive == "ring") base = MeshBuilder::Ring(size.y, size.x);
   else Log::Error(ToString() + ": unknown primitive '" + primitive + "'");
   mesh = base;
 }

@@ -9,6 +9,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/particles/particle_system.h"
+#include "engine/render/line_renderer.h"
 #include "engine/render/render_components.h"
 #include "engine/scene/scene_manager.h"
 
@@ -210,6 +212,7 @@ struct Renderer::Impl {
         emission, shadowMap;
   } u{};
   GLint dModel = -1, dLightViewProj = -1;
+  std::shared_ptr<Mesh> billboards = std::make_shared<Mesh>();
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -268,6 +271,8 @@ void Renderer::Render(Runtime& rt, int width, int height) {
   // Gather what to draw, in scene order (stable).
   std::vector<Item> items;
   std::vector<Camera*> cameras;
+  std::vector<const ParticleSystem*> particleSystems;
+  std::vector<const LineRenderer*> lines;
   const Light* light = nullptr;
   for (Scene* s : rt.scenes().LoadedScenes())
     for (GameObject* root : s->GetRootGameObjects())
@@ -279,6 +284,10 @@ void Renderer::Render(Runtime& rt, int width, int height) {
             if (f && f->mesh && !f->mesh->indices.empty() && r->sharedMaterial)
               items.push_back({f->mesh.get(), r->sharedMaterial.get(), go.transform().localToWorldMatrix(), 0,
                                r->sortingOrder, r->castShadows, go.layer()});
+          } else if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) {
+            if (ps->particleCount() > 0) particleSystems.push_back(ps);
+          } else if (auto* lr = dynamic_cast<LineRenderer*>(c.get())) {
+            if (lr->positionCount() >= 2) lines.push_back(lr);
           } else if (auto* cam = dynamic_cast<Camera*>(c.get())) {
             cameras.push_back(cam);
           } else if (auto* l = dynamic_cast<Light*>(c.get())) {
@@ -384,6 +393,57 @@ void Renderer::Render(Runtime& rt, int width, int height) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     for (Item* it : transparent) draw(*it);
+    // Particles and lines: camera-facing quads built this frame, unlit and blended.
+    if (!particleSystems.empty() || !lines.empty()) {
+      Mesh& b = *I.billboards;
+      b.vertices.clear();
+      b.colors.clear();
+      b.indices.clear();
+      b.normals.clear();
+      Vector3 right = cam.transform().right(), up = cam.transform().up();
+      auto quad = [&](Vector3 a0, Vector3 a1, Vector3 a2, Vector3 a3, Color c0, Color c1) {
+        uint32_t base = uint32_t(b.vertices.size());
+        b.vertices.insert(b.vertices.end(), {a0, a1, a2, a3});
+        b.colors.insert(b.colors.end(), {c0, c0, c1, c1});
+        b.indices.insert(b.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+      };
+      for (const ParticleSystem* ps : particleSystems) {
+        if (!(uint32_t(cam.cullingMask) & (1u << ps->gameObject().layer()))) continue;
+        bool local = ps->main.simulationSpace == ParticleSystemSimulationSpace::Local;
+        for (const Particle& p : ps->particles()) {
+          Vector3 c = local ? ps->transform().TransformPoint(p.position) : p.position;
+          Vector3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
+          quad(c - r - u, c + r - u, c + r + u, c - r + u, p.color, p.color);
+        }
+      }
+      for (const LineRenderer* lr : lines) {
+        if (!(uint32_t(cam.cullingMask) & (1u << lr->gameObject().layer()))) continue;
+        std::vector<Vector3> pts = lr->WorldPositions();
+        const float n = float(pts.size() - 1);
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+          float t0 = float(i) / n, t1 = float(i + 1) / n;
+          Vector3 dir = pts[i + 1] - pts[i];
+          Vector3 side = Vector3::Cross(dir, pts[i] - camPos).normalized();
+          float w0 = Mathf::LerpUnclamped(lr->startWidth, lr->endWidth, t0) * 0.5f;
+          float w1 = Mathf::LerpUnclamped(lr->startWidth, lr->endWidth, t1) * 0.5f;
+          Color c0 = Color::Lerp(lr->startColor, lr->endColor, t0), c1 = Color::Lerp(lr->startColor, lr->endColor, t1);
+          quad(pts[i] - side * w0, pts[i] + side * w0, pts[i + 1] + side * w1, pts[i + 1] - side * w1, c0, c1);
+        }
+      }
+      if (!b.indices.empty()) {
+        b.normals.assign(b.vertices.size(), Vector3::up());
+        b.MarkChanged();
+        GpuMesh* g = Upload(b);
+        SetMat(I.u.model, Matrix4x4::identity());
+        SetMat(I.u.normalMat, Matrix4x4::identity());
+        glUniform4f(I.u.color, 1, 1, 1, 1);
+        glUniform1i(I.u.unlit, 1);
+        glUniform1f(I.u.emission, 0);
+        glBindVertexArray(g->vao);
+        glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+        ++I.drawCalls;
+      }
+    }
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);
   }
