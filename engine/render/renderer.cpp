@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -23,19 +24,27 @@ precision highp float;
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
-uniform mat4 uModel;
-uniform mat4 uNormalMat;
+// Per instance: the model matrix, the material colour, (unlit, emission).
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec2 iFlags;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vWorld;
 out vec4 vLight;
+out vec2 vFlags;
 void main() {
-  vec4 world = uModel * vec4(aPos, 1.0);
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vec4 world = model * vec4(aPos, 1.0);
   vWorld = world.xyz;
-  vNormal = mat3(uNormalMat) * aNormal;
-  vColor = aColor;
+  vNormal = transpose(inverse(mat3(model))) * aNormal;
+  vColor = aColor * iColor;
+  vFlags = iFlags;
   vLight = uLightViewProj * world;
   gl_Position = uViewProj * world;
 }
@@ -48,29 +57,29 @@ in vec3 vNormal;
 in vec4 vColor;
 in vec3 vWorld;
 in vec4 vLight;
-uniform vec4 uColor;
+in vec2 vFlags;
 uniform vec3 uLightDir;     // direction the light travels
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
-uniform int uUnlit;
 uniform int uShadows;
-uniform float uEmission;
 uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
 float shadowFactor() {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-  vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-  float lit = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      lit += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - 0.002));
-  return lit / 9.0;
+  // Linear filtering on a comparison sampler gives 2x2 PCF in one fetch; four offset
+  // fetches soften the edge further at a cost llvmpipe can carry.
+  vec2 texel = 0.75 / vec2(textureSize(uShadowMap, 0));
+  float lit = texture(uShadowMap, vec3(p.xy + vec2(-texel.x, -texel.y), p.z - 0.002));
+  lit += texture(uShadowMap, vec3(p.xy + vec2(texel.x, -texel.y), p.z - 0.002));
+  lit += texture(uShadowMap, vec3(p.xy + vec2(-texel.x, texel.y), p.z - 0.002));
+  lit += texture(uShadowMap, vec3(p.xy + vec2(texel.x, texel.y), p.z - 0.002));
+  return lit * 0.25;
 }
 void main() {
-  vec4 base = uColor * vColor;
-  if (uUnlit == 1) { fragColor = base; return; }
+  vec4 base = vColor;
+  if (vFlags.x > 0.5) { fragColor = base; return; }
   vec3 n = normalize(vNormal);
   // Closed low-poly meshes: the side the viewer sees faces the viewer.
   vec3 toEye = normalize(uCameraPos - vWorld);
@@ -79,16 +88,19 @@ void main() {
   float shade = uShadows == 1 ? shadowFactor() : 1.0;
   // A little sky light from above keeps the shaded side readable on small screens.
   vec3 light = uAmbient * (0.8 + 0.2 * n.y) + uLightColor * (diffuse * shade * 0.75);
-  fragColor = vec4(base.rgb * light + base.rgb * uEmission, base.a);
+  fragColor = vec4(base.rgb * light + base.rgb * vFlags.y, base.a);
 }
 )";
 
 const char* kDepthVertex = R"(#version 300 es
 precision highp float;
 layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
 uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+void main() { gl_Position = uLightViewProj * mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0); }
 )";
 
 const char* kDepthFragment = R"(#version 300 es
@@ -192,12 +204,34 @@ struct Item {
 
 void SetMat(GLint loc, const Matrix4x4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, &m.m[0][0]); }
 
-Matrix4x4 NormalMatrix(const Matrix4x4& model) {
-  Matrix4x4 inv = model.inverse();
-  Matrix4x4 t;
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r) t.m[c][r] = inv.m[r][c];
-  return t;
+struct Instance {
+  float model[16];
+  Color color;
+  float unlit;
+  float emission;
+};
+static_assert(sizeof(Instance) == 22 * sizeof(float));
+
+Instance MakeInstance(const Matrix4x4& model, const Material& m) {
+  Instance in{};
+  std::copy_n(&model.m[0][0], 16, in.model);
+  in.color = m.color;
+  in.unlit = m.unlit ? 1.0f : 0.0f;
+  in.emission = m.emission;
+  return in;
+}
+
+// Meshes shared by many objects draw in one instanced call. Groups keep the order in which
+// their mesh first appeared (never an address order).
+struct Batch {
+  const Mesh* mesh;
+  std::vector<Instance> instances;
+};
+void AddToBatches(std::vector<Batch>& batches, std::unordered_map<const Mesh*, size_t>& index, const Mesh* mesh,
+                  const Instance& in) {
+  auto [it, fresh] = index.emplace(mesh, batches.size());
+  if (fresh) batches.push_back({mesh, {}});
+  batches[it->second].instances.push_back(in);
 }
 
 }  // namespace
@@ -205,13 +239,36 @@ Matrix4x4 NormalMatrix(const Matrix4x4& model) {
 struct Renderer::Impl {
   GLuint program = 0, depthProgram = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
-  int shadowSize = 2048;
+  int shadowSize = 1024;
   int drawCalls = 0;
   struct {
-    GLint model, normalMat, viewProj, lightViewProj, color, lightDir, lightColor, ambient, cameraPos, unlit, shadows,
-        emission, shadowMap;
+    GLint viewProj, lightViewProj, lightDir, lightColor, ambient, cameraPos, shadows, shadowMap;
   } u{};
-  GLint dModel = -1, dLightViewProj = -1;
+  GLint dLightViewProj = -1;
+  GLuint instanceVbo = 0;
+
+  // One instanced draw of `mesh` for every instance given.
+  void Draw(const Mesh& mesh, const Instance* instances, size_t count) {
+    if (count == 0) return;
+    GpuMesh* g = Upload(mesh);
+    glBindVertexArray(g->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(Instance)), instances, GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(Instance);
+    for (int i = 0; i < 4; ++i) {
+      glEnableVertexAttribArray(GLuint(3 + i));
+      glVertexAttribPointer(GLuint(3 + i), 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(sizeof(float) * 4 * size_t(i)));
+      glVertexAttribDivisor(GLuint(3 + i), 1);
+    }
+    glEnableVertexAttribArray(7);
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, color)));
+    glVertexAttribDivisor(7, 1);
+    glEnableVertexAttribArray(8);
+    glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, unlit)));
+    glVertexAttribDivisor(8, 1);
+    glDrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, GLsizei(count));
+    ++drawCalls;
+  }
   std::shared_ptr<Mesh> billboards = std::make_shared<Mesh>();
 };
 
@@ -223,6 +280,7 @@ Renderer::~Renderer() {
   if (impl_->depthProgram) glDeleteProgram(impl_->depthProgram);
   if (impl_->shadowTex) glDeleteTextures(1, &impl_->shadowTex);
   if (impl_->shadowFbo) glDeleteFramebuffers(1, &impl_->shadowFbo);
+  if (impl_->instanceVbo) glDeleteBuffers(1, &impl_->instanceVbo);
 }
 
 int Renderer::drawCalls() const { return impl_->drawCalls; }
@@ -234,10 +292,9 @@ bool Renderer::Init(std::string& error) {
   I.depthProgram = Link(kDepthVertex, kDepthFragment, error);
   if (!I.depthProgram) return false;
   auto loc = [&](const char* n) { return glGetUniformLocation(I.program, n); };
-  I.u = {loc("uModel"),    loc("uNormalMat"), loc("uViewProj"), loc("uLightViewProj"), loc("uColor"),
-         loc("uLightDir"), loc("uLightColor"), loc("uAmbient"), loc("uCameraPos"),   loc("uUnlit"),
-         loc("uShadows"),  loc("uEmission"),  loc("uShadowMap")};
-  I.dModel = glGetUniformLocation(I.depthProgram, "uModel");
+  I.u = {loc("uViewProj"), loc("uLightViewProj"), loc("uLightDir"), loc("uLightColor"),
+         loc("uAmbient"),  loc("uCameraPos"),     loc("uShadows"),  loc("uShadowMap")};
+  glGenBuffers(1, &I.instanceVbo);
   I.dLightViewProj = glGetUniformLocation(I.depthProgram, "uLightViewProj");
 
   glGenTextures(1, &I.shadowTex);
@@ -326,15 +383,14 @@ void Renderer::Render(Runtime& rt, int width, int height) {
       glDisable(GL_BLEND);
       glUseProgram(I.depthProgram);
       SetMat(I.dLightViewProj, lightViewProj);
+      std::vector<Batch> casters;
+      std::unordered_map<const Mesh*, size_t> casterIndex;
       for (auto& it : items) {
         if (!it.castShadows || it.material->transparent || it.material->unlit) continue;
         if (!(uint32_t(cam.cullingMask) & (1u << it.layer))) continue;
-        GpuMesh* g = Upload(*it.mesh);
-        SetMat(I.dModel, it.model);
-        glBindVertexArray(g->vao);
-        glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
-        ++I.drawCalls;
+        AddToBatches(casters, casterIndex, it.mesh, MakeInstance(it.model, *it.material));
       }
+      for (auto& b : casters) I.Draw(*b.mesh, b.instances.data(), b.instances.size());
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       glViewport(0, 0, width, height);
     }
@@ -372,27 +428,22 @@ void Renderer::Render(Runtime& rt, int width, int height) {
       if (a->order != b->order) return a->order < b->order;
       return a->distance > b->distance;
     });
-    auto draw = [&](Item& it) {
-      GpuMesh* g = Upload(*it.mesh);
-      SetMat(I.u.model, it.model);
-      SetMat(I.u.normalMat, NormalMatrix(it.model));
-      const Material& m = *it.material;
-      glUniform4f(I.u.color, m.color.r, m.color.g, m.color.b, m.color.a);
-      glUniform1i(I.u.unlit, m.unlit ? 1 : 0);
-      glUniform1f(I.u.emission, m.emission);
-      glBindVertexArray(g->vao);
-      glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
-      ++I.drawCalls;
-    };
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    for (Item* it : solid) draw(*it);
+    std::vector<Batch> batches;
+    std::unordered_map<const Mesh*, size_t> batchIndex;
+    for (Item* it : solid) AddToBatches(batches, batchIndex, it->mesh, MakeInstance(it->model, *it->material));
+    for (auto& b : batches) I.Draw(*b.mesh, b.instances.data(), b.instances.size());
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (Item* it : transparent) draw(*it);
+    // Transparent meshes one by one, in their sorted order.
+    for (Item* it : transparent) {
+      Instance in = MakeInstance(it->model, *it->material);
+      I.Draw(*it->mesh, &in, 1);
+    }
     // Particles and lines: camera-facing quads built this frame, unlit and blended.
     if (!particleSystems.empty() || !lines.empty()) {
       Mesh& b = *I.billboards;
@@ -433,15 +484,10 @@ void Renderer::Render(Runtime& rt, int width, int height) {
       if (!b.indices.empty()) {
         b.normals.assign(b.vertices.size(), Vector3::up());
         b.MarkChanged();
-        GpuMesh* g = Upload(b);
-        SetMat(I.u.model, Matrix4x4::identity());
-        SetMat(I.u.normalMat, Matrix4x4::identity());
-        glUniform4f(I.u.color, 1, 1, 1, 1);
-        glUniform1i(I.u.unlit, 1);
-        glUniform1f(I.u.emission, 0);
-        glBindVertexArray(g->vao);
-        glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
-        ++I.drawCalls;
+        Material unlit;
+        unlit.unlit = true;
+        Instance in = MakeInstance(Matrix4x4::identity(), unlit);
+        I.Draw(b, &in, 1);
       }
     }
     glDepthMask(GL_TRUE);
