@@ -24,6 +24,9 @@
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_manager.h"
+#include "game/core/data/data_manager.h"
+#include "tools/levelcheck/level_check.h"
+#include "tools/mapshot/map_shot.h"
 
 namespace app {
 
@@ -174,6 +177,17 @@ std::optional<int> ParseCommandLine(int argc, char** argv, RunOptions& o) {
   cli.add_option("--height", o.height, "Window height in pixels")->check(CLI::Range(64, 8192));
   cli.add_flag("--debug-log", o.debugLog, "Log debug lines too");
   cli.add_flag("--quiet", o.quiet, "Do not echo the log to the console");
+  int level = 0;
+  auto* levelOpt =
+      cli.add_option("--level", level, "Start at level N (stored as the current level)")
+          ->check(CLI::PositiveNumber);
+  cli.add_flag("--check-levels", o.checkLevels,
+               "Check every level map and exit (status 1 on any problem)");
+  std::vector<std::string> shot;
+  auto* shotOpt =
+      cli.add_option("--mapshot", shot, "Write a top-down PNG of level N's map to FILE and exit")
+          ->expected(2)
+          ->type_name("N FILE");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -183,6 +197,17 @@ std::optional<int> ParseCommandLine(int argc, char** argv, RunOptions& o) {
     return 2;
   }
   if (*framesOpt) o.frames = frames;
+  if (*levelOpt) o.level = level;
+  if (*shotOpt) {
+    char* end = nullptr;
+    long n = std::strtol(shot[0].c_str(), &end, 10);
+    if (*end != '\0' || n < 1 || n > 100000) {
+      std::cerr << "parasite: --mapshot expects a level number from 1, got '" << shot[0] << "'\n";
+      return 2;
+    }
+    o.mapshotLevel = int(n);
+    o.mapshotFile = shot[1];
+  }
   for (auto& s : o.settings)
     if (s.find('=') == std::string::npos || s.front() == '=') {
       std::cerr << "parasite: --set expects key=value, got '" << s << "'\n";
@@ -198,6 +223,21 @@ int Run(const RunOptions& opts) {
   if (!fs::is_directory(o.contentDir + "/Scenes")) {
     std::cerr << "parasite: '" << o.contentDir << "' is not a content folder (it has no Scenes/)\n";
     return 1;
+  }
+  if (o.checkLevels)
+    return levelcheck::RunLevelCheck({o.contentDir, GeneratedContentDirs(), {}}, std::cout);
+  if (o.mapshotLevel) {
+    mapshot::ShotOptions shot;
+    shot.contentDir = o.contentDir;
+    shot.generatedContentDirs = GeneratedContentDirs();
+    shot.level = *o.mapshotLevel;
+    shot.outFile = o.mapshotFile;
+    std::string err;
+    if (!mapshot::WriteMapShot(shot, err)) {
+      std::cerr << "parasite: mapshot: " << err << "\n";
+      return 1;
+    }
+    return 0;
   }
   bool headless = o.headless;
   std::unique_ptr<engine::Window> window;
@@ -287,6 +327,10 @@ int Run(const RunOptions& opts) {
       };
     }
 
+    if (o.level) {
+      DataManager::CurrentLevel(*o.level);
+      DataManager::LevelAmount(*o.level);
+    }
     engine::RunBootHooks();
     if (!rt.resources().Exists("Scenes/" + o.scene)) {
       std::cerr << "parasite: no scene '" << o.scene << "' in " << o.contentDir << "/Scenes\n";

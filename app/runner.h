@@ -25,6 +25,10 @@ struct RunOptions {
   int width = 540, height = 960;   // window size
   bool debugLog = false;
   bool quiet = false;  // no console log echo
+  std::optional<int> level;        // stored as CurrentLevel and LevelAmount before the first scene
+  bool checkLevels = false;        // check every level map, then exit with the result
+  std::optional<int> mapshotLevel; // write that level's map picture to mapshotFile, then exit
+  std::string mapshotFile;
 };
 
 // Parses the command line. Returns an exit code when the program should stop (help: 0,

@@ -139,6 +139,10 @@ class Runtime {
   // The UI toolkit's frame step (layout, pointer events), run in the Input phase.
   std::function<void()> uiHook;
 
+  // Bumped by every change of any transform's pose or parent, so systems that mirror
+  // transforms (physics) can tell in one compare that nothing moved.
+  uint64_t transformEpoch = 0;
+
   // Target frame rate and screen sleep timeout: kept here, applied by the window.
   int targetFrameRate = -1;
   int sleepTimeout = -2;  // SleepTimeout::SystemSetting

@@ -19,16 +19,19 @@ void Transform::MarkDirty() {
 }
 
 void Transform::SetLocalPosition(Vector3 p) {
+  ++Runtime::Current().transformEpoch;
   localPosition_ = p;
   dirty_ = false;  // force the walk below even if already dirty
   MarkDirty();
 }
 void Transform::SetLocalRotation(Quaternion q) {
+  ++Runtime::Current().transformEpoch;
   localRotation_ = q.normalized();
   dirty_ = false;
   MarkDirty();
 }
 void Transform::SetLocalScale(Vector3 s) {
+  ++Runtime::Current().transformEpoch;
   localScale_ = s;
   dirty_ = false;
   MarkDirty();
@@ -183,6 +186,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent()) return;
   // A parent cannot move under its own descendant.
   if (newParent && newParent->IsChildOf(*this)) return;
+  ++Runtime::Current().transformEpoch;
   Vector3 wp = position();
   Quaternion wr = rotation();
   Vector3 ws = lossyScale();

@@ -1,0 +1,422 @@
+#include "engine/nav/nav_mesh_agent.h"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourPathCorridor.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/content/type_registry.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/nav/internal/detour_util.h"
+#include "engine/nav/internal/nav_physics.h"
+#include "engine/nav/internal/nav_world.h"
+
+namespace engine {
+
+namespace {
+
+// Corners looked at each frame: enough to steer and to measure the remaining distance of
+// most paths exactly (beyond them the straight line to the end is added).
+constexpr int kMaxCorners = 8;
+// Closer than this to the stopping point counts as there.
+constexpr float kArriveEpsilon = 1e-3f;
+// A transform further than this from where the agent last put it was moved by someone
+// else: the agent re-binds there.
+constexpr float kExternalMoveSqr = 1e-6f;
+// Slower than this, the agent keeps its facing.
+constexpr float kTurnMinSpeed = 0.05f;
+
+std::string FormatPoint(Vector3 p) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", double(p.x), double(p.y), double(p.z));
+  return buf;
+}
+
+}  // namespace
+
+struct NavMeshAgent::Core {
+  Core() { corridor.init(nav::kMaxPathPolys); }
+
+  dtPathCorridor corridor;
+  bool bound = false;
+  uint32_t boundGeneration = 0;
+  uint32_t warnedGeneration = 0;  // the off-mesh warning was given for this mesh
+  bool wantsPath = false;         // a destination waits for the agent to bind
+  bool hasPath = false;
+  NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
+
+  Vector3 velocity;  // horizontal, integrated under the acceleration limit
+  float verticalSpeed = 0;
+  Vector3 desired;
+  Vector3 lastWritten;  // where the transform was when the agent last synced with it
+
+  float cornerVerts[kMaxCorners * 3] = {};
+  unsigned char cornerFlags[kMaxCorners] = {};
+  dtPolyRef cornerPolys[kMaxCorners] = {};
+  int cornerCount = 0;
+  float remaining = 0;
+
+  Vector3 pos() const { return nav::FromDt(corridor.getPos()); }
+  Vector3 corner(int i) const { return nav::FromDt(&cornerVerts[i * 3]); }
+};
+
+NavMeshAgent::NavMeshAgent() : core_(std::make_unique<Core>()) {}
+NavMeshAgent::~NavMeshAgent() = default;
+
+void NavMeshAgent::OnEnable() {
+  Core& c = *core_;
+  c.bound = false;
+  c.hasPath = false;
+  c.wantsPath = false;
+  c.velocity = {};
+  c.verticalSpeed = 0;
+  c.desired = {};
+  c.cornerCount = 0;
+  c.remaining = 0;
+  NavWorld::Get().Register(this);
+  SetBodyDrivenByAgent(gameObject(), true);
+}
+
+void NavMeshAgent::OnDisable() {
+  NavWorld::Get().Unregister(this);
+  Core& c = *core_;
+  c.bound = false;
+  c.hasPath = false;
+  c.wantsPath = false;
+  c.velocity = {};
+  c.verticalSpeed = 0;
+  c.desired = {};
+  c.cornerCount = 0;
+  c.remaining = 0;
+  SetBodyDrivenByAgent(gameObject(), false);
+}
+
+// Queries are const for callers, but binding is lazy: the first query after a rebuild
+// does the binding (and re-planning) the next frame would have done.
+bool NavMeshAgent::EnsureBound() const {
+  Core& c = *core_;
+  if (!isActiveAndEnabled()) return false;
+  NavWorld& world = NavWorld::Get();
+  NavMeshData* data = world.data();
+  if (!data) {
+    if (c.bound) {
+      c.bound = false;
+      c.wantsPath = c.wantsPath || c.hasPath;
+      c.hasPath = false;
+      c.cornerCount = 0;
+      c.remaining = 0;
+    }
+    return false;
+  }
+  if (c.bound && c.boundGeneration == world.generation()) return true;
+
+  const bool replan = c.wantsPath || c.hasPath;
+  c.bound = false;
+  c.hasPath = false;
+  c.cornerCount = 0;
+  c.remaining = 0;
+  const Vector3 objectPos = transform().position();
+  const Vector3 feet = objectPos - Vector3::up() * baseOffset;
+  const float ext[3] = {std::max(2.0f * radius, 0.5f), std::max(height, 1.0f),
+                        std::max(2.0f * radius, 0.5f)};
+  const dtQueryFilter filter = nav::MakeFilter(areaMask);
+  Vector3 nearest;
+  float dist = 0;
+  const dtPolyRef ref = nav::NearestPoly(data->query(), filter, feet, ext, nearest, dist);
+  if (!ref) {
+    c.wantsPath = replan;
+    if (c.warnedGeneration != world.generation()) {
+      c.warnedGeneration = world.generation();
+      Log::Warning(ToString() + ": not on the navigation mesh at " + FormatPoint(objectPos) +
+                   "; it stays where it is");
+    }
+    return false;
+  }
+  float p[3];
+  nav::ToDt(nearest, p);
+  c.corridor.reset(ref, p);
+  c.bound = true;
+  c.boundGeneration = world.generation();
+  c.lastWritten = objectPos;
+  if (replan) {
+    c.wantsPath = true;
+    Plan();
+  }
+  return true;
+}
+
+bool NavMeshAgent::Plan() const {
+  Core& c = *core_;
+  NavMeshData* data = NavWorld::Get().data();
+  if (!c.bound || !data) return false;
+  const dtQueryFilter filter = nav::MakeFilter(areaMask);
+  dtPolyRef polys[nav::kMaxPathPolys];
+  int count = 0;
+  float endPos[3];
+  bool partial = false;
+  c.wantsPath = false;
+  if (!nav::FindPolyPath(data->query(), filter, c.corridor.getFirstPoly(), c.corridor.getPos(),
+                         destination_, polys, count, endPos, partial)) {
+    ClearPath();
+    c.status = NavMeshPathStatus::PathInvalid;
+    return false;
+  }
+  c.corridor.setCorridor(endPos, polys, count);
+  c.hasPath = true;
+  c.status = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
+  RefreshCorners();
+  return true;
+}
+
+void NavMeshAgent::ClearPath() const {
+  Core& c = *core_;
+  c.hasPath = false;
+  c.cornerCount = 0;
+  c.remaining = 0;
+  if (c.bound && c.corridor.getPathCount() > 0) {
+    const dtPolyRef first = c.corridor.getFirstPoly();
+    float p[3];
+    dtVcopy(p, c.corridor.getPos());
+    c.corridor.reset(first, p);
+  }
+}
+
+void NavMeshAgent::RefreshCorners() const {
+  Core& c = *core_;
+  NavMeshData* data = NavWorld::Get().data();
+  if (!c.hasPath || !data) {
+    c.cornerCount = 0;
+    c.remaining = 0;
+    return;
+  }
+  const dtQueryFilter filter = nav::MakeFilter(areaMask);
+  c.cornerCount = c.corridor.findCorners(c.cornerVerts, c.cornerFlags, c.cornerPolys, kMaxCorners,
+                                         &data->query(), &filter);
+  float total = 0;
+  Vector3 from = c.pos();
+  for (int i = 0; i < c.cornerCount; ++i) {
+    total += Vector3::Distance(from, c.corner(i));
+    from = c.corner(i);
+  }
+  if (c.cornerCount > 0 && !(c.cornerFlags[c.cornerCount - 1] & DT_STRAIGHTPATH_END))
+    total += Vector3::Distance(from, nav::FromDt(c.corridor.getTarget()));
+  c.remaining = total;
+}
+
+bool NavMeshAgent::SetDestination(Vector3 target) {
+  if (!isActiveAndEnabled()) return false;
+  destination_ = target;
+  Core& c = *core_;
+  if (!EnsureBound()) {
+    c.wantsPath = true;
+    return false;
+  }
+  return Plan();
+}
+
+void NavMeshAgent::ResetPath() {
+  core_->wantsPath = false;
+  ClearPath();
+}
+
+bool NavMeshAgent::Warp(Vector3 position) {
+  if (!isActiveAndEnabled()) return false;
+  NavWorld& world = NavWorld::Get();
+  NavMeshData* data = world.data();
+  if (!data) return false;
+  const float ext[3] = {std::max(2.0f * radius, 0.5f), std::max(height, 1.0f),
+                        std::max(2.0f * radius, 0.5f)};
+  const dtQueryFilter filter = nav::MakeFilter(areaMask);
+  Vector3 nearest;
+  float dist = 0;
+  const dtPolyRef ref = nav::NearestPoly(data->query(), filter,
+                                         position - Vector3::up() * baseOffset, ext, nearest, dist);
+  if (!ref) return false;
+  Core& c = *core_;
+  float p[3];
+  nav::ToDt(nearest, p);
+  c.corridor.reset(ref, p);
+  c.bound = true;
+  c.boundGeneration = world.generation();
+  c.wantsPath = false;
+  c.hasPath = false;
+  c.cornerCount = 0;
+  c.remaining = 0;
+  c.velocity = {};
+  c.verticalSpeed = 0;
+  c.desired = {};
+  if (updatePosition) transform().SetPosition(nearest + Vector3::up() * baseOffset);
+  c.lastWritten = transform().position();
+  return true;
+}
+
+bool NavMeshAgent::hasPath() const { return EnsureBound() && core_->hasPath; }
+
+NavMeshPathStatus NavMeshAgent::pathStatus() const {
+  EnsureBound();
+  return core_->status;
+}
+
+Vector3 NavMeshAgent::steeringTarget() const {
+  if (!EnsureBound()) return transform().position() - Vector3::up() * baseOffset;
+  const Core& c = *core_;
+  if (c.hasPath && c.cornerCount > 0) return c.corner(0);
+  return c.pos();
+}
+
+float NavMeshAgent::remainingDistance() const {
+  if (!EnsureBound()) return 0;
+  return core_->hasPath ? core_->remaining : 0;
+}
+
+NavMeshPath NavMeshAgent::path() const {
+  NavMeshPath out;
+  if (!EnsureBound() || !core_->hasPath) return out;
+  Core& c = *core_;
+  NavMeshData* data = NavWorld::Get().data();
+  const dtQueryFilter filter = nav::MakeFilter(areaMask);
+  std::vector<float> verts(size_t(nav::kMaxPathPolys) * 3);
+  std::vector<unsigned char> flags(size_t(nav::kMaxPathPolys));
+  std::vector<dtPolyRef> refs(size_t(nav::kMaxPathPolys));
+  // The corridor's own corner search, with room for every corner of the path.
+  const int n = c.corridor.findCorners(verts.data(), flags.data(), refs.data(), nav::kMaxPathPolys,
+                                       &data->query(), &filter);
+  out.corners.push_back(c.pos());
+  for (int i = 0; i < n; ++i) out.corners.push_back(nav::FromDt(&verts[size_t(i) * 3]));
+  out.status = c.status;
+  return out;
+}
+
+bool NavMeshAgent::CalculatePath(Vector3 target, NavMeshPath& out) const {
+  out.ClearCorners();
+  if (!EnsureBound()) return false;
+  return NavMesh::CalculatePath(core_->pos(), target, areaMask, out);
+}
+
+Vector3 NavMeshAgent::velocity() const {
+  return {core_->velocity.x, core_->verticalSpeed, core_->velocity.z};
+}
+
+Vector3 NavMeshAgent::desiredVelocity() const { return core_->desired; }
+
+Vector3 NavMeshAgent::nextPosition() const {
+  if (!EnsureBound()) return transform().position();
+  return core_->pos() + Vector3::up() * baseOffset;
+}
+
+bool NavMeshAgent::isOnNavMesh() const { return EnsureBound(); }
+
+bool NavMeshAgent::BeginStep(float dt, Vector3& next) {
+  KeepBodyDrivenByAgent(gameObject());
+  if (!EnsureBound()) return false;
+  Core& c = *core_;
+  if (updatePosition &&
+      (transform().position() - c.lastWritten).sqrMagnitude() > kExternalMoveSqr) {
+    // Moved by game code since the last frame: carry on from there.
+    c.bound = false;
+    c.wantsPath = c.wantsPath || c.hasPath;
+    c.velocity = {};
+    if (!EnsureBound()) return false;
+  }
+  const Vector3 pos = c.pos();
+  next = pos;
+  if (dt <= 0) return true;
+
+  const float stopAt = std::max(0.0f, stoppingDistance);
+  const float toStop = c.hasPath ? c.remaining - stopAt : 0;
+  Vector3 desired;
+  if (c.hasPath && !isStopped && c.cornerCount > 0 && toStop > kArriveEpsilon) {
+    Vector3 dir = c.corner(0) - pos;
+    dir.y = 0;
+    const float len = dir.magnitude();
+    if (len > 1e-5f) {
+      float s = std::max(0.0f, speed);
+      if (autoBraking) s = std::min(s, std::sqrt(2.0f * std::max(0.0f, acceleration) * toStop));
+      desired = dir * (s / len);
+    }
+  }
+  c.desired = desired;
+
+  Vector3 v = Vector3::MoveTowards(c.velocity, desired, std::max(0.0f, acceleration) * dt);
+  if (c.hasPath) {
+    // Never past the stopping point, braking or not.
+    const float step = v.magnitude() * dt;
+    if (toStop <= kArriveEpsilon)
+      v = {};
+    else if (step > toStop)
+      v = v * (toStop / step);
+  }
+  c.velocity = v;
+  next = pos + v * dt;
+  return true;
+}
+
+void NavMeshAgent::EndStep(float dt, Vector3 next) {
+  Core& c = *core_;
+  NavMeshData* data = NavWorld::Get().data();
+  if (!c.bound || !data) return;
+  const dtQueryFilter filter = nav::MakeFilter(areaMask);
+  const Vector3 before = c.pos();
+  if (dt > 0) {
+    float np[3];
+    nav::ToDt(next, np);
+    c.corridor.movePosition(np, &data->query(), &filter);
+  }
+  const Vector3 after = c.pos();
+  c.verticalSpeed = dt > 0 ? (after.y - before.y) / dt : 0;
+
+  if (c.hasPath) {
+    RefreshCorners();
+    if (c.cornerCount >= 2) {
+      // Take shortcuts the polygon path did not see (after a push, or a coarse path).
+      c.corridor.optimizePathVisibility(&c.cornerVerts[3], 30.0f * std::max(radius, 0.1f),
+                                        &data->query(), &filter);
+      RefreshCorners();
+    }
+    // At the very end of the path it is used up; short of it (a stopping distance) the
+    // agent keeps the path and follows again if it is pushed away.
+    if (c.cornerCount == 0 || c.remaining <= kArriveEpsilon) {
+      ClearPath();
+      c.velocity = {};
+    }
+  }
+
+  if (updatePosition) {
+    const Vector3 place = after + Vector3::up() * baseOffset;
+    if (place != c.lastWritten) {
+      transform().SetPosition(place);
+      c.lastWritten = transform().position();
+    }
+  }
+  if (updateRotation && dt > 0) {
+    Vector3 flat{c.velocity.x, 0, c.velocity.z};
+    if (flat.magnitude() > kTurnMinSpeed) {
+      const Quaternion want = Quaternion::LookRotation(flat.normalized(), Vector3::up());
+      transform().SetRotation(Quaternion::RotateTowards(transform().rotation(), want,
+                                                        std::max(0.0f, angularSpeed) * dt));
+    }
+  }
+}
+
+ENGINE_REGISTER_COMPONENT(NavMeshAgent) {
+  t.Field("speed", &NavMeshAgent::speed);
+  t.Field("acceleration", &NavMeshAgent::acceleration);
+  t.Field("angularSpeed", &NavMeshAgent::angularSpeed);
+  t.Field("stoppingDistance", &NavMeshAgent::stoppingDistance);
+  t.Field("radius", &NavMeshAgent::radius);
+  t.Field("height", &NavMeshAgent::height);
+  t.Field("baseOffset", &NavMeshAgent::baseOffset);
+  t.Field("autoBraking", &NavMeshAgent::autoBraking);
+  t.Field("updatePosition", &NavMeshAgent::updatePosition);
+  t.Field("updateRotation", &NavMeshAgent::updateRotation);
+  t.Field("areaMask", &NavMeshAgent::areaMask);
+  t.Method("ResetPath", &NavMeshAgent::ResetPath);
+}
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+#pragma once
+// SpawnLevelManager: the main scene's level loader. When the scene is built it picks the
+// level from the saved progress, places that level's map ("Maps/Level <n>") at the map's
+// own pose and rebuilds the navigation mesh over it, synchronously, so that everything the
+// map brings can path from its first frame. Each level start, retry or next level is a new
+// load of the main scene, so this runs once per attempt.
+//
+// After the last level the game carries on from level 21: a saved level past the end of
+// the level list is stored back as 21 (a fixed number, whatever the length of the list),
+// and with fewer than 21 levels the last level is loaded again and again.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/object.h"
+#include "engine/nav/nav_mesh_surface.h"
+#include "game/frame/singleton_component.h"
+
+class SpawnLevelManager : public SingletonComponent<SpawnLevelManager> {
+ public:
+  // Where the game goes on after its last level.
+  static constexpr int kLoopLevel = 21;
+
+  // Rebuilt over the loaded map (set in the scene; usually on the loader's own object).
+  engine::Ref<engine::NavMeshSurface> navMeshSurface;
+  // The number of level records in the game controller's level catalogue.
+  int32_t maxLevel = 0;
+
+  // The resource path of a level's map: "Maps/Level 7".
+  static std::string MapPath(int level);
+  // The level that a saved CurrentLevel plays with `levelCount` level records, and the
+  // value CurrentLevel is stored back as (they differ once the game has looped).
+  struct Choice {
+    int level;
+    int storedCurrentLevel;
+  };
+  static Choice ChooseLevel(int currentLevel, int levelCount);
+
+  void Awake() override;
+};

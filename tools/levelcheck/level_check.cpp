@@ -1,0 +1,233 @@
+#include "tools/levelcheck/level_check.h"
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string_view>
+
+#include "engine/content/resources.h"
+#include "engine/content/template.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/nav/nav_mesh.h"
+#include "engine/nav/nav_mesh_surface.h"
+#include "engine/scene/scene_manager.h"
+#include "game/core/data/character_database.h"
+#include "game/core/data/level_database.h"
+#include "game/core/spawn_level_manager.h"
+
+namespace levelcheck {
+
+int CheckReport::failures() const {
+  int n = errors.empty() ? 0 : 1;
+  for (auto& l : levels) n += l.ok() ? 0 : 1;
+  return n;
+}
+
+namespace {
+
+engine::RuntimeOptions QuietRuntime(const CheckOptions& o) {
+  engine::RuntimeOptions ro;
+  ro.contentDir = o.contentDir;
+  ro.generatedContentDirs = o.generatedContentDirs;
+  ro.console = false;
+  ro.headless = true;
+  return ro;
+}
+
+std::string Format(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", double(v));
+  return buf;
+}
+
+// Objects of the map with that tag, in document order (inactive ones too).
+std::vector<engine::GameObject*> Tagged(const engine::GameObject& root, std::string_view tag) {
+  std::vector<engine::GameObject*> out;
+  root.VisitSubtree(true, [&](const engine::GameObject& go) {
+    if (go.CompareTag(tag)) out.push_back(const_cast<engine::GameObject*>(&go));
+    return false;
+  });
+  return out;
+}
+
+// The kind letter of "Enemy D" / "Boss U", or 0.
+char KindLetter(const std::string& name, std::string_view prefix) {
+  if (name.size() != prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0) return 0;
+  char c = name.back();
+  return c >= 'A' && c <= 'Z' ? c : 0;
+}
+
+class MapChecker {
+ public:
+  MapChecker(const CheckOptions& options, int level) : options_(options) {
+    report_.level = level;
+    report_.map = SpawnLevelManager::MapPath(level);
+  }
+
+  LevelReport Run() {
+    engine::Runtime rt(QuietRuntime(options_));
+    // Every error the engine logs while this map loads is a content error of this map.
+    rt.logger().AddListener([this](engine::LogLevel level, const std::string& text) {
+      if (level == engine::LogLevel::Error) Fail(text);
+    });
+    auto levels = rt.resources().LoadRecord<LevelDatabase>(LevelDatabase::kResourcePath);
+    auto characters =
+        rt.resources().LoadRecord<CharacterDatabase>(CharacterDatabase::kResourcePath);
+    const LevelDataObject* record = levels ? levels->GetLevelDataObject(report_.level) : nullptr;
+
+    engine::Scene& scene = rt.scenes().CreateScene("LevelCheck");
+    rt.scenes().SetActiveScene(&scene);
+    engine::TemplatePtr map = rt.resources().LoadTemplate(report_.map);
+    if (!map) return report_;  // the loader logged why
+    engine::GameObject* root = engine::Instantiate(*map, map->rootPosition(), map->rootRotation());
+    if (!root) {
+      Fail("the map could not be instantiated");
+      return report_;
+    }
+    const bool bossLevel = record && record->fightBoss;
+    CheckPieces(*root, characters.get(), bossLevel);
+
+    engine::GameObject* navObject = engine::GameObject::Create("Navigation");
+    auto* surface = navObject->AddComponent<engine::NavMeshSurface>();
+    surface->BuildNavMesh();
+    if (!surface->hasData()) {
+      Fail("no navigation mesh could be built over the map");
+      return report_;
+    }
+    report_.notes.push_back(std::to_string(surface->lastBuild().polygons) + " nav polygons");
+    CheckPaths(*root, bossLevel);
+    rt.Shutdown();
+    return report_;
+  }
+
+ private:
+  void Fail(const std::string& what) { report_.errors.push_back(report_.map + ": " + what); }
+
+  engine::Transform* Point(const engine::GameObject& root, const char* name) {
+    return root.transform().Find(name);
+  }
+
+  void CheckPieces(const engine::GameObject& root, const CharacterDatabase* characters,
+                   bool bossLevel) {
+    if (!Point(root, "PlayerStart")) Fail("no PlayerStart object under the map root");
+    auto bosses = Tagged(root, "Boss");
+    if (bossLevel) {
+      if (bosses.empty())
+        Fail("the level record is a boss level (fightBoss) but the map holds no boss");
+      if (Point(root, "WinPoint"))
+        Fail("a boss level has a WinPoint: the player could leave without the fight");
+    } else {
+      if (!bosses.empty())
+        Fail("the map holds a boss but its level record is not a boss level (fightBoss)");
+      if (!Point(root, "WinPoint")) Fail("no WinPoint object under the map root");
+      if (!Point(root, "EndPoint")) Fail("no EndPoint object under the map root");
+    }
+    if (!characters) return;  // the loader logged why
+    for (engine::GameObject* e : Tagged(root, "Enemy")) {
+      char kind = KindLetter(e->name(), "Enemy ");
+      if (!kind || kind == 'A')
+        Fail("object '" + e->HierarchyPath() + "': an enemy is named \"Enemy <kind letter B-Z>\"");
+      else if (!characters->GetCharacterObject(CharacterType(kind - 'A')))
+        Fail("object '" + e->HierarchyPath() + "': no character record for kind " +
+             std::string(1, kind) + " in " + CharacterDatabase::kResourcePath);
+    }
+    for (engine::GameObject* b : bosses) {
+      char kind = KindLetter(b->name(), "Boss ");
+      if (!kind)
+        Fail("object '" + b->HierarchyPath() + "': a boss is named \"Boss <kind letter>\"");
+      else if (!characters->GetBossDataObject(CharacterType(kind - 'A')))
+        Fail("object '" + b->HierarchyPath() + "': no boss record for kind " +
+             std::string(1, kind) + " in " + CharacterDatabase::kResourcePath);
+    }
+  }
+
+  // A complete path over the navigation mesh from the start to `to`.
+  void Walk(engine::Vector3 from, const engine::GameObject& to, const std::string& what) {
+    engine::NavMeshPath path;
+    engine::NavMesh::CalculatePath(from, to.transform().position(), engine::NavMesh::AllAreas,
+                                   path);
+    if (path.status != engine::NavMeshPathStatus::PathComplete) {
+      Fail(
+          what + " ('" + to.HierarchyPath() + "') cannot be reached from the PlayerStart" +
+          (path.status == engine::NavMeshPathStatus::PathPartial ? " (the path stops short)" : ""));
+      return;
+    }
+    report_.notes.push_back(what + " " + Format(path.Length()));
+  }
+
+  void CheckPaths(const engine::GameObject& root, bool bossLevel) {
+    engine::Transform* start = Point(root, "PlayerStart");
+    if (!start) return;
+    engine::Vector3 from = start->position();
+    if (!bossLevel) {
+      if (engine::Transform* win = Point(root, "WinPoint"))
+        Walk(from, win->gameObject(), "win point");
+      if (engine::Transform* end = Point(root, "EndPoint"))
+        Walk(from, end->gameObject(), "end point");
+    }
+    for (engine::GameObject* b : Tagged(root, "Boss")) Walk(from, *b, "boss");
+    int n = 0;
+    for (engine::GameObject* k : Tagged(root, "Key")) Walk(from, *k, "key " + std::to_string(++n));
+  }
+
+  const CheckOptions& options_;
+  LevelReport report_;
+};
+
+}  // namespace
+
+CheckReport CheckLevels(const CheckOptions& options) {
+  CheckReport report;
+  std::vector<int> levels = options.levels;
+  int recordCount = 0;
+  {
+    engine::Runtime rt(QuietRuntime(options));
+    std::vector<std::string> errors;
+    int id = rt.logger().AddListener([&](engine::LogLevel level, const std::string& text) {
+      if (level == engine::LogLevel::Error) errors.push_back(text);
+    });
+    auto db = rt.resources().LoadRecord<LevelDatabase>(LevelDatabase::kResourcePath);
+    recordCount = db ? int(db->levelDataObjects.size()) : 0;
+    if (db && recordCount == 0)
+      errors.push_back(std::string(LevelDatabase::kResourcePath) + ": no level records");
+    // A map past the last record is never played: the catalogue and the maps disagree.
+    if (db && levels.empty() && rt.resources().Exists(SpawnLevelManager::MapPath(recordCount + 1)))
+      errors.push_back(SpawnLevelManager::MapPath(recordCount + 1) +
+                       ": a map with no level record in " + LevelDatabase::kResourcePath);
+    rt.logger().RemoveListener(id);
+    report.errors = std::move(errors);
+  }
+  if (levels.empty())
+    for (int i = 1; i <= recordCount; ++i) levels.push_back(i);
+  for (int level : levels) {
+    if (level < 1) {
+      report.errors.push_back("level " + std::to_string(level) + ": levels are numbered from 1");
+      continue;
+    }
+    report.levels.push_back(MapChecker(options, level).Run());
+  }
+  return report;
+}
+
+int RunLevelCheck(const CheckOptions& options, std::ostream& out) {
+  CheckReport report = CheckLevels(options);
+  for (auto& e : report.errors) out << "error: " << e << "\n";
+  for (auto& l : report.levels) {
+    if (l.ok()) {
+      out << l.map << ": ok";
+      for (size_t i = 0; i < l.notes.size(); ++i) out << (i ? ", " : " (") << l.notes[i];
+      out << (l.notes.empty() ? "" : ")") << "\n";
+    } else {
+      for (auto& e : l.errors) out << "error: " << e << "\n";
+    }
+  }
+  const int failures = report.failures();
+  out << "levelcheck: " << report.levels.size() << " maps checked, "
+      << (failures == 0 ? std::string("all good") : std::to_string(failures) + " with problems")
+      << "\n";
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace levelcheck
