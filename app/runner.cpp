@@ -23,6 +23,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/ui_renderer.h"
 #include "engine/scene/scene_manager.h"
 #include "game/core/data/data_manager.h"
 #include "tools/levelcheck/level_check.h"
@@ -310,6 +311,7 @@ int Run(const RunOptions& opts) {
     }
     engine::Screen::SetSize(1080, 1920);
     engine::Renderer renderer;
+    engine::UIRenderer uiRenderer;
     std::vector<uint8_t> shot;
     int shotW = 0, shotH = 0;
     bool wantShot = false;
@@ -319,6 +321,11 @@ int Run(const RunOptions& opts) {
         std::cerr << "parasite: renderer: " << err << "\n";
         return 1;
       }
+      if (!uiRenderer.Init(err)) {
+        std::cerr << "parasite: UI renderer: " << err << "\n";
+        return 1;
+      }
+      renderer.overlay = [&](int w, int h) { uiRenderer.Draw(rt, w, h); };
       engine::Screen::SetSize(window->width(), window->height());
       rt.inputHook = [&] { window->PumpEvents(rt); };
       rt.renderHook = [&] {
