@@ -16,6 +16,9 @@
 #include "engine/platform/window.h"
 #include "engine/render/render_components.h"
 #include "engine/render/renderer.h"
+#include "engine/content/resources.h"
+#include "engine/content/template.h"
+#include "engine/ui/ui_renderer.h"
 
 namespace {
 
@@ -30,8 +33,8 @@ GameObject* Part(engine::Transform* parent, engine::MeshPtr mesh, Vector3 pos, e
   return go;
 }
 
-// 40 characters of 8 parts with their vision cones, 200 static boxes, a floor, a camera
-// and a light: what a busy level puts on screen.
+// 40 characters of 8 parts with their vision cones, 200 static boxes, a floor, a camera,
+// a light and a HUD of widgets and text: what a busy level puts on screen.
 void BuildReferenceScene() {
   auto& rnd = engine::Runtime::Current().random();
   auto* cam = GameObject::Create("Camera");
@@ -94,6 +97,7 @@ void BM_RenderReferenceScene(benchmark::State& state) {
     return;
   }
   engine::RuntimeOptions opts;
+  opts.contentDir = std::string(PARASITE_SOURCE_DIR) + "/content";
   opts.console = false;
   opts.seed = 3;
   engine::Runtime rt(opts);
@@ -103,9 +107,16 @@ void BM_RenderReferenceScene(benchmark::State& state) {
     state.SkipWithError(err.c_str());
     return;
   }
+  engine::UIRenderer ui;
+  if (!ui.Init(err)) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  renderer.overlay = [&](int ow, int oh) { ui.Draw(rt, ow, oh); };
   const int w = ctx.window->width(), h = ctx.window->height();
   engine::Screen::SetSize(w, h);
   BuildReferenceScene();
+  if (auto hud = engine::Resources::Load("UI/Examples/UIGallery")) engine::Instantiate(*hud);
   rt.Frame();
   for (int i = 0; i < 5; ++i) renderer.Render(rt, w, h);  // warm up: uploads, shader JIT
   glFinish();
