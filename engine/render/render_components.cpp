@@ -29,6 +29,7 @@ MeshRenderer::MeshRenderer() : sharedMaterial(std::make_shared<Material>()) {}
 void MeshRenderer::Awake() {
   Material& m = material();
   m.color = color;
+  if (texture) m.texture = texture;
   m.transparent = transparent;
   m.unlit = unlit;
 }
@@ -98,6 +99,7 @@ ENGINE_REGISTER_COMPONENT(MeshFilter) {
 
 ENGINE_REGISTER_COMPONENT(MeshRenderer) {
   t.Field("color", &MeshRenderer::color);
+  t.Field("texture", &MeshRenderer::texture);
   t.Field("transparent", &MeshRenderer::transparent);
   t.Field("unlit", &MeshRenderer::unlit);
   t.Field("sortingOrder", &MeshRenderer::sortingOrder);

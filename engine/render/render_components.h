@@ -9,11 +9,13 @@
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
 #include "engine/render/mesh.h"
+#include "engine/ui/sprite.h"
 
 namespace engine {
 
 struct Material {
   Color color = Color::white();
+  SpritePtr texture;         // multiplies the colour through the mesh's uv; none: white
   bool transparent = false;  // blended, drawn after the solid meshes, far to near
   bool unlit = false;        // colour as is, no light or shadow
   int renderQueue = 2000;    // order among transparent meshes (lower first)
@@ -41,6 +43,7 @@ class MeshRenderer final : public Component {
   bool receiveShadows = true;
   // Content fields, applied to the material at Awake.
   Color color = Color::white();
+  SpritePtr texture;
   bool transparent = false;
   bool unlit = false;
   void Awake() override;

@@ -31,6 +31,7 @@ layout(location = 5) in vec4 iModel2;
 layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec2 iFlags;
+layout(location = 9) in vec2 aUV;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vNormal;
@@ -38,7 +39,9 @@ out vec4 vColor;
 out vec3 vWorld;
 out vec4 vLight;
 out vec2 vFlags;
+out vec2 vUV;
 void main() {
+  vUV = aUV;
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(aPos, 1.0);
   vWorld = world.xyz;
@@ -58,6 +61,8 @@ in vec4 vColor;
 in vec3 vWorld;
 in vec4 vLight;
 in vec2 vFlags;
+in vec2 vUV;
+uniform sampler2D uTexture;
 uniform vec3 uLightDir;     // direction the light travels
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -78,7 +83,7 @@ float shadowFactor() {
   return lit * 0.25;
 }
 void main() {
-  vec4 base = vColor;
+  vec4 base = vColor * texture(uTexture, vUV);
   if (vFlags.x > 0.5) { fragColor = base; return; }
   vec3 n = normalize(vNormal);
   // Closed low-poly meshes: the side the viewer sees faces the viewer.
@@ -148,14 +153,14 @@ GLuint Link(const char* vs, const char* fs, std::string& error) {
 }
 
 struct GpuMesh {
-  GLuint vao = 0, buffers[4] = {0, 0, 0, 0};
+  GLuint vao = 0, buffers[5] = {0, 0, 0, 0, 0};
   GLsizei count = 0;
   ~GpuMesh() {
     // The context may be gone at process end; GL ignores deletes without a context only
     // when we do not call, so check.
     if (epoxy_gl_version() == 0) return;
     glDeleteVertexArrays(1, &vao);
-    glDeleteBuffers(4, buffers);
+    glDeleteBuffers(5, buffers);
   }
 };
 
@@ -163,7 +168,7 @@ GpuMesh* Upload(const Mesh& mesh) {
   if (mesh.gpu && mesh.gpuVersion == mesh.version()) return static_cast<GpuMesh*>(mesh.gpu.get());
   auto g = std::make_shared<GpuMesh>();
   glGenVertexArrays(1, &g->vao);
-  glGenBuffers(4, g->buffers);
+  glGenBuffers(5, g->buffers);
   glBindVertexArray(g->vao);
   size_t n = mesh.vertices.size();
   glBindBuffer(GL_ARRAY_BUFFER, g->buffers[0]);
@@ -182,6 +187,12 @@ GpuMesh* Upload(const Mesh& mesh) {
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(Color)), colors.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Color), nullptr);
+  std::vector<Vector2> uv = mesh.uv;
+  uv.resize(n, Vector2{});
+  glBindBuffer(GL_ARRAY_BUFFER, g->buffers[4]);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(Vector2)), uv.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(9);
+  glVertexAttribPointer(9, 2, GL_FLOAT, GL_FALSE, sizeof(Vector2), nullptr);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->buffers[3]);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
                GL_STATIC_DRAW);
@@ -225,12 +236,21 @@ Instance MakeInstance(const Matrix4x4& model, const Material& m) {
 // their mesh first appeared (never an address order).
 struct Batch {
   const Mesh* mesh;
+  UITexturePtr texture;
   std::vector<Instance> instances;
 };
-void AddToBatches(std::vector<Batch>& batches, std::unordered_map<const Mesh*, size_t>& index, const Mesh* mesh,
+using BatchKey = std::pair<const Mesh*, const UITexture*>;
+struct BatchKeyHash {
+  size_t operator()(const BatchKey& k) const {
+    return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
+  }
+};
+using BatchIndex = std::unordered_map<BatchKey, size_t, BatchKeyHash>;
+UITexturePtr TextureOf(const Material& m) { return m.texture ? m.texture->texture : nullptr; }
+void AddToBatches(std::vector<Batch>& batches, BatchIndex& index, const Mesh* mesh, const UITexturePtr& texture,
                   const Instance& in) {
-  auto [it, fresh] = index.emplace(mesh, batches.size());
-  if (fresh) batches.push_back({mesh, {}});
+  auto [it, fresh] = index.emplace(BatchKey{mesh, texture.get()}, batches.size());
+  if (fresh) batches.push_back({mesh, texture, {}});
   batches[it->second].instances.push_back(in);
 }
 
@@ -245,7 +265,44 @@ struct Renderer::Impl {
     GLint viewProj, lightViewProj, lightDir, lightColor, ambient, cameraPos, shadows, shadowMap;
   } u{};
   GLint dLightViewProj = -1;
+  GLint textureLoc = -1;
   GLuint instanceVbo = 0;
+  GLuint whiteTexture = 0;
+  // Uploaded material textures; the weak pointer tells when the texture is gone.
+  struct GpuTexture {
+    std::weak_ptr<UITexture> alive;
+    GLuint id = 0;
+    uint32_t version = 0;
+  };
+  std::unordered_map<const UITexture*, GpuTexture> textures;
+
+  // Binds a material's texture (white when it has none) to unit 1.
+  void BindTexture(const UITexturePtr& tex) {
+    glActiveTexture(GL_TEXTURE1);
+    if (!tex) {
+      glBindTexture(GL_TEXTURE_2D, whiteTexture);
+      glActiveTexture(GL_TEXTURE0);
+      return;
+    }
+    GpuTexture& g = textures[tex.get()];
+    if (!g.id) glGenTextures(1, &g.id);
+    if (g.alive.lock() != tex) {
+      // A new texture at an address an old one had: upload it afresh.
+      g.alive = tex;
+      g.version = 0;
+    }
+    glBindTexture(GL_TEXTURE_2D, g.id);
+    if (g.version != tex->version()) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   tex->pixels().data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+      g.version = tex->version();
+    }
+    glActiveTexture(GL_TEXTURE0);
+  }
 
   // One instanced draw of `mesh` for every instance given.
   void Draw(const Mesh& mesh, const Instance* instances, size_t count) {
@@ -281,6 +338,8 @@ Renderer::~Renderer() {
   if (impl_->shadowTex) glDeleteTextures(1, &impl_->shadowTex);
   if (impl_->shadowFbo) glDeleteFramebuffers(1, &impl_->shadowFbo);
   if (impl_->instanceVbo) glDeleteBuffers(1, &impl_->instanceVbo);
+  if (impl_->whiteTexture) glDeleteTextures(1, &impl_->whiteTexture);
+  for (auto& [tex, g] : impl_->textures) glDeleteTextures(1, &g.id);
 }
 
 int Renderer::drawCalls() const { return impl_->drawCalls; }
@@ -295,6 +354,13 @@ bool Renderer::Init(std::string& error) {
   I.u = {loc("uViewProj"), loc("uLightViewProj"), loc("uLightDir"), loc("uLightColor"),
          loc("uAmbient"),  loc("uCameraPos"),     loc("uShadows"),  loc("uShadowMap")};
   glGenBuffers(1, &I.instanceVbo);
+  I.textureLoc = glGetUniformLocation(I.program, "uTexture");
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &I.whiteTexture);
+  glBindTexture(GL_TEXTURE_2D, I.whiteTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   I.dLightViewProj = glGetUniformLocation(I.depthProgram, "uLightViewProj");
 
   glGenTextures(1, &I.shadowTex);
@@ -384,11 +450,11 @@ void Renderer::Render(Runtime& rt, int width, int height) {
       glUseProgram(I.depthProgram);
       SetMat(I.dLightViewProj, lightViewProj);
       std::vector<Batch> casters;
-      std::unordered_map<const Mesh*, size_t> casterIndex;
+      BatchIndex casterIndex;
       for (auto& it : items) {
         if (!it.castShadows || it.material->transparent || it.material->unlit) continue;
         if (!(uint32_t(cam.cullingMask) & (1u << it.layer))) continue;
-        AddToBatches(casters, casterIndex, it.mesh, MakeInstance(it.model, *it.material));
+        AddToBatches(casters, casterIndex, it.mesh, nullptr, MakeInstance(it.model, *it.material));
       }
       for (auto& b : casters) I.Draw(*b.mesh, b.instances.data(), b.instances.size());
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -416,6 +482,7 @@ void Renderer::Render(Runtime& rt, int width, int height) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, I.shadowTex);
     glUniform1i(I.u.shadowMap, 0);
+    glUniform1i(I.textureLoc, 1);
 
     std::vector<Item*> solid, transparent;
     for (auto& it : items) {
@@ -433,15 +500,20 @@ void Renderer::Render(Runtime& rt, int width, int height) {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     std::vector<Batch> batches;
-    std::unordered_map<const Mesh*, size_t> batchIndex;
-    for (Item* it : solid) AddToBatches(batches, batchIndex, it->mesh, MakeInstance(it->model, *it->material));
-    for (auto& b : batches) I.Draw(*b.mesh, b.instances.data(), b.instances.size());
+    BatchIndex batchIndex;
+    for (Item* it : solid)
+      AddToBatches(batches, batchIndex, it->mesh, TextureOf(*it->material), MakeInstance(it->model, *it->material));
+    for (auto& b : batches) {
+      I.BindTexture(b.texture);
+      I.Draw(*b.mesh, b.instances.data(), b.instances.size());
+    }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     // Transparent meshes one by one, in their sorted order.
     for (Item* it : transparent) {
       Instance in = MakeInstance(it->model, *it->material);
+      I.BindTexture(TextureOf(*it->material));
       I.Draw(*it->mesh, &in, 1);
     }
     // Particles and lines: camera-facing quads built this frame, unlit and blended.
@@ -487,6 +559,7 @@ void Renderer::Render(Runtime& rt, int width, int height) {
         Material unlit;
         unlit.unlit = true;
         Instance in = MakeInstance(Matrix4x4::identity(), unlit);
+        I.BindTexture(nullptr);
         I.Draw(b, &in, 1);
       }
     }

@@ -92,6 +92,19 @@ TEST_F(RenderTest, HiddenThingsDrawNothing) {
   }
 }
 
+TEST_F(RenderTest, TextureMultipliesTheMaterialColour) {
+  auto* box = UnlitBox({1, 1, 0, 1});  // yellow tint
+  auto tex = std::make_shared<engine::UITexture>(1, 1);
+  uint8_t* p = tex->PixelAt(0, 0);
+  p[0] = 0, p[1] = 255, p[2] = 255, p[3] = 255;  // cyan
+  box->GetComponent<engine::MeshRenderer>()->material().texture = engine::Sprites::Create(tex);
+  auto px = CentrePixel();
+  // yellow x cyan = green
+  EXPECT_LT(px[0], 15);
+  EXPECT_GT(px[1], 240);
+  EXPECT_LT(px[2], 15);
+}
+
 TEST_F(RenderTest, TransparentMeshBlendsOverWhatIsBehind) {
   UnlitBox({1, 0, 0, 1});
   auto* glass = UnlitBox({0, 1, 0, 0.5f});
