@@ -29,3 +29,10 @@ engine::RuntimeOptions QuietOptions(const std::string& contentDir) {
 }
 
 }  // namespace testing_support
+
+// Leaks inside system libraries we do not own, suppressed for every test binary even when
+// run outside ./test (which also passes tests/lsan.supp).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\nleak:libEGL\nleak:libGLX\nleak:libgallium\nleak:libLLVM\n"
+         "leak:libSDL2\nleak:libdbus\nleak:libX11\n";
+}
