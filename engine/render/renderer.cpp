@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/particles/particle_system.h"
+#include "engine/render/internal/gl_program.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/render_components.h"
 #include "engine/scene/scene_manager.h"
@@ -113,44 +114,6 @@ precision mediump float;
 out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
-
-GLuint Compile(GLenum type, const char* src, std::string& error) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("shader: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-GLuint Link(const char* vs, const char* fs, std::string& error) {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
-  if (!v) return 0;
-  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
-  if (!f) return 0;
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    error = std::string("shader link: ") + log;
-    return 0;
-  }
-  return p;
-}
 
 struct GpuMesh {
   GLuint vao = 0, buffers[5] = {0, 0, 0, 0, 0};
@@ -346,9 +309,9 @@ int Renderer::drawCalls() const { return impl_->drawCalls; }
 
 bool Renderer::Init(std::string& error) {
   Impl& I = *impl_;
-  I.program = Link(kVertex, kFragment, error);
+  I.program = gl::LinkProgram(kVertex, kFragment, "3D", error);
   if (!I.program) return false;
-  I.depthProgram = Link(kDepthVertex, kDepthFragment, error);
+  I.depthProgram = gl::LinkProgram(kDepthVertex, kDepthFragment, "shadow", error);
   if (!I.depthProgram) return false;
   auto loc = [&](const char* n) { return glGetUniformLocation(I.program, n); };
   I.u = {loc("uViewProj"), loc("uLightViewProj"), loc("uLightDir"), loc("uLightColor"),

@@ -12,6 +12,7 @@
 #include "engine/render/render_components.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/internal/ui_frame.h"
+#include "engine/render/internal/gl_program.h"
 #include "engine/ui/sprite_mask.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/vertex_helper.h"
@@ -79,22 +80,6 @@ struct DrawCmd {
   Matrix4x4 viewProj;
   bool depthTest = false;
 };
-
-GLuint Compile(GLenum type, const char* src, std::string& error) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof(log), nullptr, log);
-    error = std::string("UI shader: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
 
 uint8_t ToByte(float v) { return uint8_t(Mathf::Clamp01(v) * 255.0f + 0.5f); }
 
@@ -206,27 +191,8 @@ int UIRenderer::vertexCount() const { return int(impl_->vertices.size()); }
 
 bool UIRenderer::Init(std::string& error) {
   Impl& I = *impl_;
-  GLuint vs = Compile(GL_VERTEX_SHADER, kVertex, error);
-  if (!vs) return false;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragment, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return false;
-  }
-  I.program = glCreateProgram();
-  glAttachShader(I.program, vs);
-  glAttachShader(I.program, fs);
-  glLinkProgram(I.program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(I.program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(I.program, sizeof(log), nullptr, log);
-    error = std::string("UI shader link: ") + log;
-    return false;
-  }
+  I.program = gl::LinkProgram(kVertex, kFragment, "UI", error);
+  if (!I.program) return false;
   I.uViewProj = glGetUniformLocation(I.program, "uViewProj");
   I.uTex = glGetUniformLocation(I.program, "uTex");
   I.uAlphaClip = glGetUniformLocation(I.program, "uAlphaClip");
