@@ -70,12 +70,12 @@ namespace {
 struct PendingRef {
   void* field;
   const FieldType* type;
-  json spec;
+  json refJson;
   std::string where;
 };
 struct PendingEvent {
   EventBinding* binding;
-  json spec;
+  json calls;  // the authored list of {"target", "method", "arg"}
   std::string where;
 };
 
@@ -361,26 +361,26 @@ GameObject* FindByIndexPath(GameObject* root, const std::string& path) {
   return cur;
 }
 
-Object* ResolveTarget(BuildCtx& ctx, const json& spec, GameObject*& goOut) {
+Object* ResolveTarget(BuildCtx& ctx, const json& refJson, GameObject*& goOut) {
   goOut = nullptr;
-  if (auto it = spec.find("live"); it != spec.end() && it->is_number_unsigned() && ctx.live) {
+  if (auto it = refJson.find("live"); it != refJson.end() && it->is_number_unsigned() && ctx.live) {
     size_t i = it->get<size_t>();
     Object* o = i < ctx.live->size() ? (*ctx.live)[i].get() : nullptr;
     if (auto* c = dynamic_cast<Component*>(o)) goOut = &c->gameObject();
     if (auto* g = dynamic_cast<GameObject*>(o)) goOut = g;
     return o;
   }
-  if (auto it = spec.find("#"); it != spec.end() && it->is_string()) {
+  if (auto it = refJson.find("#"); it != refJson.end() && it->is_string()) {
     goOut = FindByIndexPath(ctx.root, it->get<std::string>());
-  } else if (auto r = spec.find("ref"); r != spec.end() && r->is_string()) {
+  } else if (auto r = refJson.find("ref"); r != refJson.end() && r->is_string()) {
     goOut = FindByPath(ctx, r->get<std::string>());
   }
   if (!goOut) return nullptr;
   // {"component": "Type", "index": n} picks one component of the object.
-  if (auto c = spec.find("component"); c != spec.end() && c->is_string()) {
+  if (auto c = refJson.find("component"); c != refJson.end() && c->is_string()) {
     const RecordType* t = TypeRegistry::Instance().Find(c->get<std::string>());
-    auto idx = spec.find("index");
-    int64_t want = idx != spec.end() && idx->is_number_integer() ? idx->get<int64_t>() : 0;
+    auto idx = refJson.find("index");
+    int64_t want = idx != refJson.end() && idx->is_number_integer() ? idx->get<int64_t>() : 0;
     for (auto& comp : goOut->components())
       if (t && TypeRegistry::Instance().Of(*comp) == t && want-- == 0) return comp.get();
     return nullptr;
@@ -391,15 +391,15 @@ Object* ResolveTarget(BuildCtx& ctx, const json& spec, GameObject*& goOut) {
 void ResolvePending(BuildCtx& ctx) {
   for (auto& p : ctx.refs) {
     GameObject* go = nullptr;
-    Object* target = ResolveTarget(ctx, p.spec, go);
+    Object* target = ResolveTarget(ctx, p.refJson, go);
     if (!go) {
-      ctx.Error(p.where, "reference " + p.spec.dump() + " names no object; left empty");
+      ctx.Error(p.where, "reference " + p.refJson.dump() + " names no object; left empty");
       continue;
     }
     if (!target) {
       // {"component": "Type"} named a component the object does not carry.
       ctx.Error(p.where, "object '" + go->HierarchyPath() + "' has no " +
-                             p.spec["component"].get<std::string>() + "; left empty");
+                             p.refJson["component"].get<std::string>() + "; left empty");
       continue;
     }
     if (target != go) {
@@ -416,8 +416,8 @@ void ResolvePending(BuildCtx& ctx) {
   }
   for (auto& e : ctx.events) {
     e.binding->calls.clear();
-    for (size_t i = 0; i < e.spec.size(); ++i) {
-      const json& c = e.spec[i];
+    for (size_t i = 0; i < e.calls.size(); ++i) {
+      const json& c = e.calls[i];
       std::string where = e.where + "[" + std::to_string(i) + "]";
       if (!c.is_object() || !c.contains("method") || !c["method"].is_string()) {
         ctx.Error(where, "expected {\"target\": {\"ref\": ...}, \"method\": \"Name\"}");
@@ -649,7 +649,7 @@ nlohmann::ordered_json SaveRecord(const RecordType& type, const void* self, Save
 // How a live copy names `o`: inside the copied tree by its index path (plus, for a
 // component, its type and its rank among that type's components on the object), so the
 // copy points at its own objects; outside the tree as a live object, kept as it is.
-nlohmann::ordered_json CopyRefSpec(Object* o, SaveCtx& ctx) {
+nlohmann::ordered_json CopyReference(Object* o, SaveCtx& ctx) {
   using oj = nlohmann::ordered_json;
   const GameObject* go = dynamic_cast<GameObject*>(o);
   auto* c = dynamic_cast<Component*>(o);
@@ -713,7 +713,7 @@ nlohmann::ordered_json SaveValue(const FieldType* ft, const void* field, SaveCtx
       const GameObject* go = dynamic_cast<GameObject*>(o);
       if (auto* c = dynamic_cast<Component*>(o)) go = &c->gameObject();
       if (ctx.dump) return go ? go->HierarchyPath() + " (" + std::string(o->GetTypeName()) + ")" : o->ToString();
-      return CopyRefSpec(o, ctx);
+      return CopyReference(o, ctx);
     }
     case FieldKind::AssetRef: {
       std::string p = ft->readAsset(field);
@@ -740,7 +740,7 @@ nlohmann::ordered_json SaveValue(const FieldType* ft, const void* field, SaveCtx
         if (auto* comp = dynamic_cast<Component*>(o)) go = &comp->gameObject();
         if (!o) c["target"] = nullptr;
         else if (ctx.dump) c["target"] = go ? go->HierarchyPath() : o->ToString();
-        else c["target"] = CopyRefSpec(o, ctx);
+        else c["target"] = CopyReference(o, ctx);
         c["method"] = call.method;
         switch (call.arg.kind) {
           case ArgKind::Bool: c["arg"] = call.arg.b; break;

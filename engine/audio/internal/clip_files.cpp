@@ -33,24 +33,24 @@ std::shared_ptr<AudioClip> ReadWavClip(const std::string& filePath, const std::s
                      std::to_string(kMaxWavBytes) + " a sound may have");
     return nullptr;
   }
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wavFormat;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(filePath.c_str(), &spec, &buffer, &length)) {
+  if (!SDL_LoadWAV(filePath.c_str(), &wavFormat, &buffer, &length)) {
     errors.push_back(filePath + ": not a WAV file SDL can read: " + SDL_GetError());
     return nullptr;
   }
-  const int channels = spec.channels >= 2 ? 2 : 1;
-  const int bytesPerFrame = int(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-  if (bytesPerFrame <= 0 || spec.freq <= 0 ||
-      double(length) / bytesPerFrame / spec.freq > kMaxWavSeconds) {
+  const int channels = wavFormat.channels >= 2 ? 2 : 1;
+  const int bytesPerFrame = int(SDL_AUDIO_BITSIZE(wavFormat.format) / 8) * wavFormat.channels;
+  if (bytesPerFrame <= 0 || wavFormat.freq <= 0 ||
+      double(length) / bytesPerFrame / wavFormat.freq > kMaxWavSeconds) {
     SDL_FreeWAV(buffer);
     errors.push_back(filePath + ": longer than the " + std::to_string(int(kMaxWavSeconds)) +
                      " s a sound may last");
     return nullptr;
   }
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, Uint8(channels),
+  if (SDL_BuildAudioCVT(&cvt, wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_S16SYS, Uint8(channels),
                         AudioClip::kFrequency) < 0) {
     SDL_FreeWAV(buffer);
     errors.push_back(filePath + ": its sample format cannot be converted: " + SDL_GetError());
