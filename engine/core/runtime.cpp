@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 
@@ -30,6 +31,11 @@ struct DelayedDestroyList {
   std::vector<DelayedDestroy> items;
 };
 }  // namespace
+
+size_t detail::NextGlobalSlot() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1);
+}
 
 Logger& CurrentLogger() {
   if (gCurrent) return gCurrent->logger();
@@ -87,7 +93,14 @@ Runtime::~Runtime() {
   tweens_.reset();
   timers_.reset();
   // Globals go in reverse order of creation: later ones may refer to earlier ones.
-  while (!globals_.empty()) globals_.pop_back();
+  while (!globals_.empty()) {
+    // Out of the lookup first: a destructor that asks for its own type gets a fresh one,
+    // never the one being destroyed.
+    GlobalEntry last = std::move(globals_.back());
+    globals_.pop_back();
+    globalSlots_[last.slot] = nullptr;
+    last.ptr.reset();
+  }
   scenes_.reset();
   graveyard_.clear();
   resources_.reset();

@@ -30,6 +30,16 @@ class Timers;
 class Tweens;
 class Routines;
 
+namespace detail {
+// Slot numbers of Global<T>() types: code facts, the same for every runtime.
+size_t NextGlobalSlot();
+template <class T>
+size_t GlobalSlotOf() {
+  static const size_t slot = NextGlobalSlot();
+  return slot;
+}
+}  // namespace detail
+
 struct RuntimeOptions {
   std::string contentDir = "content";  // authored data (scenes, templates, settings)
   // Folders of content made at build time (compiled level maps), searched after
@@ -87,16 +97,19 @@ class Runtime {
   Tweens& tweens() { return *tweens_; }
   Routines& routines() { return *routines_; }
 
-  // Process-wide state of type T (the Parts' statics), created on first use and
-  // destroyed with the runtime, after every scene, in reverse order of creation.
+  // Process-wide state of type T (what game code calls static), created on first use and
+  // destroyed with the runtime, after every scene, in reverse order of creation. Hot paths
+  // (the event bus, input, the trace check) ask for it on every call, so the lookup is an
+  // index: each type gets a slot number once per process.
   template <class T>
   T& Global() {
-    std::type_index key(typeid(T));
-    for (auto& g : globals_)
-      if (g.type == key) return *static_cast<T*>(g.ptr.get());
+    const size_t slot = detail::GlobalSlotOf<T>();
+    if (slot < globalSlots_.size() && globalSlots_[slot]) return *static_cast<T*>(globalSlots_[slot]);
     auto owned = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
     T* raw = static_cast<T*>(owned.get());
-    globals_.push_back({key, std::move(owned)});
+    if (globalSlots_.size() <= slot) globalSlots_.resize(slot + 1, nullptr);
+    globalSlots_[slot] = raw;
+    globals_.push_back({slot, std::move(owned)});
     return *raw;
   }
 
@@ -177,11 +190,12 @@ class Runtime {
   std::unique_ptr<Tweens> tweens_;
   std::unique_ptr<Routines> routines_;
 
-  struct GlobalSlot {
-    std::type_index type;
+  struct GlobalEntry {
+    size_t slot;
     std::shared_ptr<void> ptr;
   };
-  std::vector<GlobalSlot> globals_;
+  std::vector<GlobalEntry> globals_;  // in creation order, for destruction
+  std::vector<void*> globalSlots_;    // by slot number, for lookup
 
   InstanceId lastInstanceId_ = 0;
   std::vector<Component*> pendingStart_;
