@@ -24,12 +24,9 @@ bool TypeFromName(const std::string& name, ScriptEvent::Type& t) {
     }
   return false;
 }
-}  // namespace
 
-bool ParseInputScript(const std::string& text, const std::string& sourceName, std::vector<ScriptEvent>& out,
-                      std::string& error) {
-  nlohmann::json j;
-  if (!engine::ParseJsonBounded(text, j, error, engine::JsonLimits{}, sourceName)) return false;
+bool EventsFromJson(const nlohmann::json& j, const std::string& sourceName, std::vector<ScriptEvent>& out,
+                    std::string& error) {
   if (!j.is_array()) {
     error = sourceName + ": an input script is a JSON array of events";
     return false;
@@ -96,21 +93,19 @@ bool ParseInputScript(const std::string& text, const std::string& sourceName, st
   return true;
 }
 
+}  // namespace
+
+bool ParseInputScript(const std::string& text, const std::string& sourceName, std::vector<ScriptEvent>& out,
+                      std::string& error) {
+  nlohmann::json j;
+  if (!engine::ParseJsonBounded(text, j, error, engine::JsonLimits{}, sourceName)) return false;
+  return EventsFromJson(j, sourceName, out, error);
+}
+
 bool LoadInputScript(const std::string& file, std::vector<ScriptEvent>& out, std::string& error) {
   nlohmann::json j;
-  std::string text;
-  {
-    FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) {
-      error = "could not read the input script '" + file + "'";
-      return false;
-    }
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-  }
-  return ParseInputScript(text, file, out, error);
+  if (!engine::ParseJsonFile(file, j, error)) return false;
+  return EventsFromJson(j, file, out, error);
 }
 
 }  // namespace app
