@@ -41,24 +41,26 @@ std::string DefaultDataDir() {
 
 namespace {
 
+// The folder of the running executable (empty when the system cannot say).
+fs::path ExecutableDir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe.parent_path();
+}
+
 std::string DefaultContentDir() {
   if (const char* env = std::getenv("PARASITE_CONTENT"); env && *env) return env;
   // build/<preset>/app/parasite -> <root>/content
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
-      if (fs::is_directory(p / "content" / "Scenes")) return (p / "content").string();
-  }
+  for (fs::path p = ExecutableDir(); !p.empty() && p != p.root_path(); p = p.parent_path())
+    if (fs::is_directory(p / "content" / "Scenes")) return (p / "content").string();
   return "content";
 }
 
 // Content compiled at build time sits in <build>/content, next to app/.
 std::vector<std::string> GeneratedContentDirs() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  fs::path dir = exe.parent_path().parent_path() / "content";
+  fs::path exeDir = ExecutableDir();
+  if (exeDir.empty()) return {};
+  fs::path dir = exeDir.parent_path() / "content";
   if (fs::is_directory(dir)) return {dir.string()};
   return {};
 }
