@@ -31,6 +31,10 @@ constexpr float kArriveEpsilon = 1e-3f;
 constexpr float kExternalMoveSqr = 1e-6f;
 // Slower than this, the agent keeps its facing.
 constexpr float kTurnMinSpeed = 0.05f;
+// The corners stay the shortest way while the agent walks straight at the first one over
+// an unchanged corridor; they are looked for again once it strays further than this from
+// that line, reaches the corner or enters another polygon.
+constexpr float kCornerLineSlack = 0.05f;
 
 std::string FormatPoint(Vector3 p) {
   char buf[96];
@@ -61,6 +65,12 @@ struct NavMeshAgent::Core {
   dtPolyRef cornerPolys[kMaxCorners] = {};
   int cornerCount = 0;
   float remaining = 0;
+  // What the corners were found from: the agent's point, and its corridor's first polygon
+  // and length; `tail` is the path's length from the first corner on.
+  Vector3 cornerAnchor;
+  dtPolyRef cornerFirstPoly = 0;
+  int cornerPathCount = 0;
+  float tail = 0;
 
   Vector3 pos() const { return nav::FromDt(corridor.getPos()); }
   Vector3 corner(int i) const { return nav::FromDt(&cornerVerts[i * 3]); }
@@ -198,15 +208,34 @@ void NavMeshAgent::RefreshCorners() const {
   const dtQueryFilter filter = nav::MakeFilter(areaMask);
   c.cornerCount = c.corridor.findCorners(c.cornerVerts, c.cornerFlags, c.cornerPolys, kMaxCorners,
                                          &data->query(), &filter);
-  float total = 0;
-  Vector3 from = c.pos();
-  for (int i = 0; i < c.cornerCount; ++i) {
-    total += Vector3::Distance(from, c.corner(i));
-    from = c.corner(i);
-  }
+  float tail = 0;
+  for (int i = 1; i < c.cornerCount; ++i) tail += Vector3::Distance(c.corner(i - 1), c.corner(i));
   if (c.cornerCount > 0 && !(c.cornerFlags[c.cornerCount - 1] & DT_STRAIGHTPATH_END))
-    total += Vector3::Distance(from, nav::FromDt(c.corridor.getTarget()));
-  c.remaining = total;
+    tail += Vector3::Distance(c.corner(c.cornerCount - 1), nav::FromDt(c.corridor.getTarget()));
+  c.tail = tail;
+  c.cornerAnchor = c.pos();
+  c.cornerFirstPoly = c.corridor.getFirstPoly();
+  c.cornerPathCount = c.corridor.getPathCount();
+  c.remaining = c.cornerCount > 0 ? Vector3::Distance(c.cornerAnchor, c.corner(0)) + tail : 0;
+}
+
+// True when the corners last found are still the way from the agent's point: the corridor
+// is the one they were found over, and the agent has only walked along the line from
+// where they were found toward the first corner, short of it.
+bool NavMeshAgent::CornersStillHold() const {
+  const Core& c = *core_;
+  if (c.cornerCount == 0 || c.corridor.getFirstPoly() != c.cornerFirstPoly ||
+      c.corridor.getPathCount() != c.cornerPathCount)
+    return false;
+  const Vector3 p = c.pos(), a = c.cornerAnchor, corner = c.corner(0);
+  const float dx = corner.x - a.x, dz = corner.z - a.z;
+  const float px = p.x - a.x, pz = p.z - a.z;
+  const float lenSqr = dx * dx + dz * dz;
+  if (lenSqr < 1e-8f) return false;
+  const float len = std::sqrt(lenSqr);
+  const float along = (px * dx + pz * dz) / len;
+  const float across = std::fabs(px * dz - pz * dx) / len;
+  return along >= -kCornerLineSlack && along < len - kArriveEpsilon && across <= kCornerLineSlack;
 }
 
 bool NavMeshAgent::SetDestination(Vector3 target) {
@@ -371,7 +400,9 @@ void NavMeshAgent::EndStep(float dt, Vector3 next) {
   const Vector3 after = c.pos();
   c.verticalSpeed = dt > 0 ? (after.y - before.y) / dt : 0;
 
-  if (c.hasPath) {
+  if (c.hasPath && CornersStillHold()) {
+    c.remaining = Vector3::Distance(after, c.corner(0)) + c.tail;
+  } else if (c.hasPath) {
     RefreshCorners();
     if (c.cornerCount >= 2) {
       // Take shortcuts the polygon path did not see (after a push, or a coarse path).

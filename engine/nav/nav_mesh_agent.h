@@ -97,6 +97,7 @@ class NavMeshAgent final : public Component {
   bool Plan() const;
   void ClearPath() const;
   void RefreshCorners() const;
+  bool CornersStillHold() const;
 
   std::unique_ptr<Core> core_;
   Vector3 destination_;

@@ -94,9 +94,10 @@ void NavWorld::Step() {
 }
 
 // Pushes overlapping agents apart (a few relaxation passes, each agent moved by the mean
-// of its pushes), the way crowds are kept from walking through each other. Agents are
-// found through a grid sorted by cell, then by registration order, so the result never
-// depends on addresses.
+// of its pushes), the way crowds are kept from walking through each other. Each pass puts
+// the agents in a grid of cells as wide as the largest reach, so an agent only looks at
+// the 3 x 3 cells around it. Within a cell agents stay in registration order and the
+// cells are visited in a fixed order, so the result never depends on addresses.
 void NavWorld::SeparateAgents() {
   const int n = int(slots_.size());
   if (n < 2) return;
@@ -107,18 +108,8 @@ void NavWorld::SeparateAgents() {
 
   std::vector<Vector3> push(static_cast<size_t>(n));
   std::vector<int32_t> pushes(static_cast<size_t>(n));
-  gridKeys_.resize(size_t(n));
-  gridOrder_.resize(size_t(n));
   for (int pass = 0; pass < kSeparationPasses; ++pass) {
-    for (int i = 0; i < n; ++i) {
-      const Vector3& p = slots_[size_t(i)].next;
-      gridKeys_[size_t(i)] = CellKey(CellIndex(p.x, cell), CellIndex(p.z, cell));
-      gridOrder_[size_t(i)] = i;
-    }
-    std::sort(gridOrder_.begin(), gridOrder_.end(), [&](int32_t a, int32_t b) {
-      const int64_t ka = gridKeys_[size_t(a)], kb = gridKeys_[size_t(b)];
-      return ka != kb ? ka < kb : a < b;
-    });
+    grid_.Build(slots_, cell);
     std::fill(push.begin(), push.end(), Vector3{});
     std::fill(pushes.begin(), pushes.end(), 0);
     bool any = false;
@@ -128,12 +119,7 @@ void NavWorld::SeparateAgents() {
       const int64_t cz = CellIndex(a.next.z, cell);
       for (int64_t dx = -1; dx <= 1; ++dx) {
         for (int64_t dz = -1; dz <= 1; ++dz) {
-          const int64_t key = CellKey(cx + dx, cz + dz);
-          auto first =
-              std::lower_bound(gridOrder_.begin(), gridOrder_.end(), key,
-                               [&](int32_t idx, int64_t k) { return gridKeys_[size_t(idx)] < k; });
-          for (auto it = first; it != gridOrder_.end() && gridKeys_[size_t(*it)] == key; ++it) {
-            const int j = *it;
+          for (int32_t j : grid_.Cell(CellKey(cx + dx, cz + dz))) {
             if (j == i) continue;
             const Slot& b = slots_[size_t(j)];
             const float reach = a.radius + b.radius;
@@ -168,6 +154,48 @@ void NavWorld::SeparateAgents() {
       if (pushes[size_t(i)] > 0)
         slots_[size_t(i)].next += push[size_t(i)] / float(pushes[size_t(i)]);
   }
+}
+
+// A hash of occupied cells (open addressing, at most half full) and the agents of each
+// cell gathered by a counting sort, so building and looking up are linear in the agents.
+void NavWorld::AgentGrid::Build(const std::vector<Slot>& slots, float cell) {
+  const size_t n = slots.size();
+  size_t buckets = 16;
+  while (buckets < 2 * n) buckets *= 2;
+  mask_ = buckets - 1;
+  table_.assign(buckets, -1);
+  keys_.clear();
+  cellOf_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Vector3& p = slots[i].next;
+    const int64_t key = CellKey(CellIndex(p.x, cell), CellIndex(p.z, cell));
+    size_t b = Bucket(key);
+    while (table_[b] >= 0 && keys_[size_t(table_[b])] != key) b = (b + 1) & mask_;
+    if (table_[b] < 0) {
+      table_[b] = int32_t(keys_.size());
+      keys_.push_back(key);
+    }
+    cellOf_[i] = table_[b];
+  }
+  start_.assign(keys_.size() + 1, 0);
+  for (int32_t c : cellOf_) ++start_[size_t(c) + 1];
+  for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+  members_.resize(n);
+  fill_.assign(start_.begin(), start_.end() - 1);
+  for (size_t i = 0; i < n; ++i) members_[size_t(fill_[size_t(cellOf_[i])]++)] = int32_t(i);
+}
+
+std::span<const int32_t> NavWorld::AgentGrid::Cell(int64_t key) const {
+  for (size_t b = Bucket(key); table_[b] >= 0; b = (b + 1) & mask_) {
+    const size_t c = size_t(table_[b]);
+    if (keys_[c] == key) return {members_.data() + start_[c], size_t(start_[c + 1] - start_[c])};
+  }
+  return {};
+}
+
+size_t NavWorld::AgentGrid::Bucket(int64_t key) const {
+  uint64_t h = uint64_t(key) * 0x9E3779B97F4A7C15ull;
+  return size_t(h ^ (h >> 29)) & mask_;
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -78,6 +79,23 @@ class NavWorld {
     float height = 0;
     bool moving = false;  // took part in this frame's step
   };
+  // The agents of each grid cell, rebuilt for each separation pass.
+  class AgentGrid {
+   public:
+    void Build(const std::vector<Slot>& slots, float cell);
+    // The indices (ascending) of the agents in the cell with this key.
+    std::span<const int32_t> Cell(int64_t key) const;
+
+   private:
+    size_t Bucket(int64_t key) const;
+    std::vector<int32_t> table_;  // bucket -> cell number, -1: empty
+    std::vector<int64_t> keys_;   // cell number -> key
+    std::vector<int32_t> cellOf_;
+    std::vector<int32_t> start_;  // cell number -> first of its members
+    std::vector<int32_t> fill_;
+    std::vector<int32_t> members_;
+    size_t mask_ = 0;
+  };
   void SeparateAgents();
 
   std::shared_ptr<NavMeshData> data_;
@@ -86,8 +104,7 @@ class NavWorld {
   // Registration order: the order agents move and are separated in, the same each run.
   std::vector<Ref<NavMeshAgent>> agents_;
   std::vector<Slot> slots_;
-  std::vector<int32_t> gridOrder_;
-  std::vector<int64_t> gridKeys_;
+  AgentGrid grid_;
   bool stepping_ = false;
 };
 
