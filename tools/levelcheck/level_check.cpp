@@ -91,6 +91,9 @@ class MapChecker {
 
     engine::GameObject* navObject = engine::GameObject::Create("Navigation");
     auto* surface = navObject->AddComponent<engine::NavMeshSurface>();
+    // The Main scene's surface (content/Scenes/Main.json): the maps' 2-unit grid and the
+    // agents' half-metre radius both fall on 50 cm voxels.
+    surface->cellSize = 0.5f;
     surface->BuildNavMesh();
     if (!surface->hasData()) {
       Fail("no navigation mesh could be built over the map");
