@@ -59,6 +59,7 @@ void NavMeshSurface::BuildNavMesh() {
   if (geometry.skippedTriangles > 0)
     Log::Warning(ToString() + ": left out broken triangles (bad index or coordinate): " +
                  std::to_string(geometry.skippedTriangles));
+  for (const std::string& why : geometry.rejected) Log::Error(ToString() + ": " + why);
 
   NavBuildSettings settings;
   settings.agentRadius = agentRadius;

@@ -63,19 +63,27 @@ NavBuildOutput BuildNavMeshData(const NavGeometry& geometry, const NavBuildSetti
   cfg.detailSampleMaxError = s.cellHeight;
 
   rcCalcBounds(geometry.verts.data(), geometry.vertexCount(), cfg.bmin, cfg.bmax);
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  out.stats.gridWidth = cfg.width;
-  out.stats.gridHeight = cfg.height;
   out.stats.boundsMin = nav::FromDt(cfg.bmin);
   out.stats.boundsMax = nav::FromDt(cfg.bmax);
-  if (int64_t(cfg.width) * int64_t(cfg.height) > kMaxNavGridCells) {
+  // The grid's size in 64 bits (as Recast rounds it) before Recast's own int arithmetic
+  // sees it: a huge extent at a small cell would wrap around.
+  const auto cells = [&](int axis) {
+    const float n = (cfg.bmax[axis] - cfg.bmin[axis]) / cfg.cs + 0.5f;
+    return n < 1e15f ? int64_t(n) : kMaxNavGridCells + 1;  // inf and NaN are too large
+  };
+  const int64_t width = cells(0), height = cells(2);
+  if (width > kMaxNavGridCells || height > kMaxNavGridCells || width * height > kMaxNavGridCells) {
     char size[32];
     std::snprintf(size, sizeof size, "%g", double(s.cellSize));
-    out.error = "the level is " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
+    out.error = "the level is " + std::to_string(width) + " x " + std::to_string(height) +
                 " cells at cellSize " + size + ", more than one build takes (4096 x 4096); " +
                 "raise cellSize";
     return out;
   }
+  cfg.width = int(width);
+  cfg.height = int(height);
+  out.stats.gridWidth = cfg.width;
+  out.stats.gridHeight = cfg.height;
 
   std::unique_ptr<rcHeightfield, HeightfieldFree> hf(rcAllocHeightfield());
   if (!hf ||

@@ -1,6 +1,7 @@
 #include "engine/nav/internal/nav_geometry.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/core/game_object.h"
@@ -22,10 +23,30 @@ bool LayerInMask(int layer, int32_t mask) {
   return layer >= 0 && layer < 32 && ((static_cast<uint32_t>(mask) >> layer) & 1u) != 0;
 }
 
+// Finite coordinates beyond the bound (non-finite ones are dropped triangle by triangle).
+bool OutOfBounds(Vector3 v) {
+  return std::fabs(v.x) > kMaxNavCoordinate || std::fabs(v.y) > kMaxNavCoordinate ||
+         std::fabs(v.z) > kMaxNavCoordinate;
+}
+
+std::string Where(Vector3 p) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "(%g, %g, %g)", double(p.x), double(p.y), double(p.z));
+  return buf;
+}
+
+std::string Where(float v) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%g", double(v));
+  return buf;
+}
+
 }  // namespace
 
-void NavGeometry::AppendShape(const std::vector<Vector3>& vertices,
+bool NavGeometry::AppendShape(const std::vector<Vector3>& vertices,
                               const std::vector<int32_t>& indices, bool fixWinding) {
+  for (const Vector3& p : vertices)
+    if (Finite(p) && OutOfBounds(p)) return false;
   const int32_t nv = int32_t(vertices.size());
   // Keep the good triangles only.
   std::vector<int32_t> good;
@@ -40,7 +61,7 @@ void NavGeometry::AppendShape(const std::vector<Vector3>& vertices,
     good.insert(good.end(), {a, b, c});
   }
   if (indices.size() % 3 != 0) ++skippedTriangles;
-  if (good.empty()) return;
+  if (good.empty()) return true;
 
   // Signed volume about the centroid decides whether this is a closed shape and which
   // way its faces point; a flat or open one has next to no volume for its size.
@@ -48,7 +69,7 @@ void NavGeometry::AppendShape(const std::vector<Vector3>& vertices,
     const int32_t base = vertexCount();
     for (const Vector3& p : vertices) verts.insert(verts.end(), {p.x, p.y, p.z});
     for (int32_t i : good) tris.push_back(base + i);
-    return;
+    return true;
   }
   Vector3 centroid, lo = vertices[good[0]], hi = vertices[good[0]];
   for (int32_t i : good) {
@@ -81,9 +102,10 @@ void NavGeometry::AppendShape(const std::vector<Vector3>& vertices,
     if (flip) std::swap(b, c);
     tris.insert(tris.end(), {base + a, base + b, base + c});
   }
+  return true;
 }
 
-void NavGeometry::AppendBox(const Matrix4x4& localToWorld, Vector3 center, Vector3 size) {
+bool NavGeometry::AppendBox(const Matrix4x4& localToWorld, Vector3 center, Vector3 size) {
   const Vector3 h = size * 0.5f;
   std::vector<Vector3> v;
   v.reserve(8);
@@ -102,12 +124,20 @@ void NavGeometry::AppendBox(const Matrix4x4& localToWorld, Vector3 center, Vecto
   std::vector<int32_t> idx;
   idx.reserve(36);
   for (const auto& f : kFaces) idx.insert(idx.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
-  AppendShape(v, idx, true);
+  return AppendShape(v, idx, true);
 }
 
 void CollectNavGeometry(int32_t layerMask, NavGeometry& out) {
   std::vector<Vector3> v;
   std::vector<int32_t> idx;
+  auto reject = [&out](const GameObject& go, const char* what, const Matrix4x4& m) {
+    out.rejected.push_back("object '" + go.HierarchyPath() + "' in scene '" +
+                           (go.scene() ? go.scene()->name() : std::string()) + "': its " + what +
+                           " at " + Where(m.MultiplyPoint(Vector3{})) + " reaches further than " +
+                           Where(kMaxNavCoordinate) +
+                           " m from the origin along an axis, beyond what a navigation mesh "
+                           "covers; it is left out of the navigation mesh");
+  };
   for (Scene* scene : Runtime::Current().scenes().LoadedScenes()) {
     for (GameObject* root : scene->GetRootGameObjects()) {
       root->VisitSubtree(false, [&](const GameObject& go) {
@@ -122,9 +152,10 @@ void CollectNavGeometry(int32_t layerMask, NavGeometry& out) {
               idx.clear();
               for (const Vector3& p : filter->mesh->vertices) v.push_back(m.MultiplyPoint(p));
               for (uint32_t i : filter->mesh->indices) idx.push_back(int32_t(i));
-              out.AppendShape(v, idx, true);
-            } else {
-              out.AppendBox(go.transform().localToWorldMatrix(), src->center, src->size);
+              if (!out.AppendShape(v, idx, true)) reject(go, "navigation source mesh", m);
+            } else if (!out.AppendBox(go.transform().localToWorldMatrix(), src->center,
+                                      src->size)) {
+              reject(go, "navigation source box", go.transform().localToWorldMatrix());
             }
             continue;
           }
@@ -134,7 +165,8 @@ void CollectNavGeometry(int32_t layerMask, NavGeometry& out) {
             v.clear();
             idx.clear();
             col->AppendWorldTriangles(v, idx);
-            out.AppendShape(v, idx, false);
+            if (!out.AppendShape(v, idx, false))
+              reject(go, "collider", go.transform().localToWorldMatrix());
           }
         }
         return false;

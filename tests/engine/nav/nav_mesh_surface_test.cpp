@@ -16,6 +16,7 @@
 #include "engine/nav/nav_mesh_source.h"
 #include "engine/nav/nav_mesh_surface.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_components.h"
@@ -179,6 +180,53 @@ TEST(SurfaceBuild, BuildNavMesh_GridTooLarge_NamesCellSizeAndKeepsPreviousMesh) 
       "rebuilt"));
   EXPECT_TRUE(engine::NavMesh::HasData());
 }
+
+// Content with sizes or places no voxel grid can hold: the object is left out with an
+// error naming it, and the rest of the level still gets its mesh.
+struct FarCase {
+  const char* name;
+  std::function<void()> add;  // adds one object named "Far"
+  friend std::ostream& operator<<(std::ostream& os, const FarCase& c) { return os << c.name; }
+};
+
+class SurfaceFarGeometryTest : public ::testing::TestWithParam<FarCase> {};
+
+TEST_P(SurfaceFarGeometryTest, BuildNavMesh_ObjectBeyondTheWorld_IsLeftOutWithAnError) {
+  engine::Runtime rt{testing_support::QuietOptions()};
+  nav_test::AddFloor();
+  GetParam().add();
+  NavMeshSurface* surface = nav_test::AddSurface();
+  engine::LogCapture log;
+  surface->BuildNavMesh();
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
+  EXPECT_TRUE(log.ContainsSubstring("NavSurface (engine::NavMeshSurface): object 'Far' in scene "));
+  EXPECT_TRUE(log.ContainsSubstring(
+      "reaches further than 100000 m from the origin along an axis, beyond what a navigation "
+      "mesh covers; it is left out of the navigation mesh"));
+  ASSERT_TRUE(surface->hasData());
+  EXPECT_LE(surface->lastBuild().gridWidth, 100);  // the floor's 20 m only
+  EXPECT_FALSE(MiddleBlocked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, SurfaceFarGeometryTest,
+    ::testing::Values(FarCase{"huge_box",
+                              [] {
+                                nav_test::AddBox("Far", {0, -2, 0}, {1e9f, 1, 1e9f});
+                              }},
+                      FarCase{"tall_capsule",
+                              [] {
+                                engine::GameObject* go = engine::GameObject::Create("Far");
+                                go->transform().SetPosition({5, 0, 5});
+                                auto* capsule = go->AddComponent<engine::CapsuleCollider>();
+                                capsule->SetRadius(0.5f);
+                                capsule->SetHeight(1e38f);
+                              }},
+                      FarCase{"moved_far_away",
+                              [] {
+                                nav_test::AddBox("Far", {1e7f, 0, 0}, {4, 1, 4});
+                              }}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(SurfaceBuild, BuildNavMesh_NothingWalkable_WarnsAndLeavesNoMesh) {
   engine::Runtime rt{testing_support::QuietOptions()};
