@@ -92,9 +92,8 @@ void BM_NavCalculatePath(benchmark::State& state) {
 BENCHMARK(BM_NavCalculatePath)->Unit(benchmark::kMicrosecond);
 
 // One navigation step of N agents crossing the level (re-targeted when they arrive,
-// outside the timing), as the frame runs it.
-void BM_NavAgentsStep(benchmark::State& state) {
-  const int n = int(state.range(0));
+// outside the timing), as the frame runs it. Returns microseconds per agent and step.
+double StepMicrosPerAgent(int n, int64_t steps, benchmark::State* state) {
   engine::Runtime rt(QuietRuntime());
   BuildLevel()->BuildNavMesh();
   const std::vector<Vector3> starts = MeshPoints(n, 21);
@@ -109,21 +108,42 @@ void BM_NavAgentsStep(benchmark::State& state) {
   rt.Frame();  // a frame sets the frame time the steps below use
   size_t next = 0;
   double ns = 0;
-  int64_t steps = 0;
-  for (auto _ : state) {
-    if (steps % 60 == 0) {
-      state.PauseTiming();
+  auto step = [&](int64_t done) {
+    if (done % 60 == 0) {
+      if (state) state->PauseTiming();
       for (engine::NavMeshAgent* a : agents)
         if (!a->hasPath()) a->SetDestination(goals[next++ % goals.size()]);
-      state.ResumeTiming();
+      if (state) state->ResumeTiming();
     }
     const auto t0 = std::chrono::steady_clock::now();
     rt.navigationHook();
     ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-    ++steps;
-  }
-  state.counters["us_per_agent"] = ns / double(steps) / double(n) / 1000.0;
+  };
+  int64_t done = 0;
+  if (state)
+    for (auto _ : *state) step(done++);
+  else
+    while (done < steps) step(done++);
+  return ns / double(done) / double(n) / 1000.0;
+}
+
+void BM_NavAgentsStep(benchmark::State& state) {
+  state.counters["us_per_agent"] = StepMicrosPerAgent(int(state.range(0)), 0, &state);
 }
 BENCHMARK(BM_NavAgentsStep)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The cost per agent at 100 and at 1000 agents from one run (goal: within 1.5 times);
+// 600 steps of each.
+void BM_NavAgentsScaling(benchmark::State& state) {
+  double per100 = 0, per1000 = 0;
+  for (auto _ : state) {
+    per100 = StepMicrosPerAgent(100, 600, nullptr);
+    per1000 = StepMicrosPerAgent(1000, 600, nullptr);
+  }
+  state.counters["us_per_agent_100"] = per100;
+  state.counters["us_per_agent_1000"] = per1000;
+  state.counters["per_agent_growth"] = per1000 / per100;
+}
+BENCHMARK(BM_NavAgentsScaling)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
