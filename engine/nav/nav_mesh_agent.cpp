@@ -71,6 +71,9 @@ struct NavMeshAgent::Core {
   dtPolyRef cornerFirstPoly = 0;
   int cornerPathCount = 0;
   float tail = 0;
+  // The query filter of `filterMask` (made again when areaMask changes).
+  dtQueryFilter filter = nav::MakeFilter(NavMesh::AllAreas);
+  int32_t filterMask = NavMesh::AllAreas;
 
   Vector3 pos() const { return nav::FromDt(corridor.getPos()); }
   Vector3 corner(int i) const { return nav::FromDt(&cornerVerts[i * 3]); }
@@ -107,6 +110,15 @@ void NavMeshAgent::OnDisable() {
   SetBodyDrivenByAgent(gameObject(), false);
 }
 
+const dtQueryFilter& NavMeshAgent::Filter() const {
+  Core& c = *core_;
+  if (c.filterMask != areaMask) {
+    c.filter = nav::MakeFilter(areaMask);
+    c.filterMask = areaMask;
+  }
+  return c.filter;
+}
+
 // Queries are const for callers, but binding is lazy: the first query after a rebuild
 // does the binding (and re-planning) the next frame would have done.
 bool NavMeshAgent::EnsureBound() const {
@@ -135,7 +147,7 @@ bool NavMeshAgent::EnsureBound() const {
   const Vector3 feet = objectPos - Vector3::up() * baseOffset;
   const float ext[3] = {std::max(2.0f * radius, 0.5f), std::max(height, 1.0f),
                         std::max(2.0f * radius, 0.5f)};
-  const dtQueryFilter filter = nav::MakeFilter(areaMask);
+  const dtQueryFilter& filter = Filter();
   Vector3 nearest;
   float dist = 0;
   const dtPolyRef ref = nav::NearestPoly(data->query(), filter, feet, ext, nearest, dist);
@@ -165,7 +177,7 @@ bool NavMeshAgent::Plan() const {
   Core& c = *core_;
   NavMeshData* data = NavWorld::Get().data();
   if (!c.bound || !data) return false;
-  const dtQueryFilter filter = nav::MakeFilter(areaMask);
+  const dtQueryFilter& filter = Filter();
   dtPolyRef polys[nav::kMaxPathPolys];
   int count = 0;
   float endPos[3];
@@ -205,7 +217,7 @@ void NavMeshAgent::RefreshCorners() const {
     c.remaining = 0;
     return;
   }
-  const dtQueryFilter filter = nav::MakeFilter(areaMask);
+  const dtQueryFilter& filter = Filter();
   c.cornerCount = c.corridor.findCorners(c.cornerVerts, c.cornerFlags, c.cornerPolys, kMaxCorners,
                                          &data->query(), &filter);
   float tail = 0;
@@ -261,7 +273,7 @@ bool NavMeshAgent::Warp(Vector3 position) {
   if (!data) return false;
   const float ext[3] = {std::max(2.0f * radius, 0.5f), std::max(height, 1.0f),
                         std::max(2.0f * radius, 0.5f)};
-  const dtQueryFilter filter = nav::MakeFilter(areaMask);
+  const dtQueryFilter& filter = Filter();
   Vector3 nearest;
   float dist = 0;
   const dtPolyRef ref = nav::NearestPoly(data->query(), filter,
@@ -309,7 +321,7 @@ NavMeshPath NavMeshAgent::path() const {
   if (!EnsureBound() || !core_->hasPath) return out;
   Core& c = *core_;
   NavMeshData* data = NavWorld::Get().data();
-  const dtQueryFilter filter = nav::MakeFilter(areaMask);
+  const dtQueryFilter& filter = Filter();
   std::vector<float> verts(size_t(nav::kMaxPathPolys) * 3);
   std::vector<unsigned char> flags(size_t(nav::kMaxPathPolys));
   std::vector<dtPolyRef> refs(size_t(nav::kMaxPathPolys));
@@ -390,7 +402,7 @@ void NavMeshAgent::EndStep(float dt, Vector3 next) {
   Core& c = *core_;
   NavMeshData* data = NavWorld::Get().data();
   if (!c.bound || !data) return;
-  const dtQueryFilter filter = nav::MakeFilter(areaMask);
+  const dtQueryFilter& filter = Filter();
   const Vector3 before = c.pos();
   if (dt > 0) {
     float np[3];

@@ -22,6 +22,8 @@
 #include "engine/core/math.h"
 #include "engine/nav/nav_mesh.h"
 
+class dtQueryFilter;
+
 namespace engine {
 
 class NavWorld;
@@ -98,6 +100,7 @@ class NavMeshAgent final : public Component {
   void ClearPath() const;
   void RefreshCorners() const;
   bool CornersStillHold() const;
+  const dtQueryFilter& Filter() const;
 
   std::unique_ptr<Core> core_;
   Vector3 destination_;

@@ -117,35 +117,39 @@ void NavWorld::SeparateAgents() {
       const Slot& a = slots_[size_t(i)];
       const int64_t cx = CellIndex(a.next.x, cell);
       const int64_t cz = CellIndex(a.next.z, cell);
-      for (int64_t dx = -1; dx <= 1; ++dx) {
-        for (int64_t dz = -1; dz <= 1; ++dz) {
-          for (int32_t j : grid_.Cell(CellKey(cx + dx, cz + dz))) {
-            if (j == i) continue;
-            const Slot& b = slots_[size_t(j)];
-            const float reach = a.radius + b.radius;
-            if (std::fabs(a.next.y - b.next.y) > 0.5f * (a.height + b.height)) continue;
-            Vector3 d{a.next.x - b.next.x, 0, a.next.z - b.next.z};
-            const float distSqr = d.sqrMagnitude();
-            if (distSqr >= reach * reach) continue;
-            Vector3 p;
-            if (distSqr < 1e-8f) {
-              // Standing on the same spot: part along a direction fixed by the pair.
-              const float angle = float(std::min(i, j)) * 2.39996323f;
-              p = Vector3{std::cos(angle), 0, std::sin(angle)} * (0.5f * reach * kResolveFactor);
-              if (i > j) p = -p;
-            } else {
-              const float dist = std::sqrt(distSqr);
-              const float share = (reach - dist) * 0.5f * kResolveFactor;
-              p = d * (share / dist);
-              // Walking into the other one: also step to the right, so two agents
-              // meeting head-on pass each other instead of pushing forever.
-              if (Vector3::Dot(a.heading, d) < 0)
-                p += Vector3{a.heading.z, 0, -a.heading.x} * share;
-            }
-            push[size_t(i)] += p;
-            ++pushes[size_t(i)];
-            any = true;
+      const auto visit = [&](std::span<const int32_t> others) {
+        for (int32_t j : others) {
+          if (j == i) continue;
+          const Slot& b = slots_[size_t(j)];
+          const float reach = a.radius + b.radius;
+          if (std::fabs(a.next.y - b.next.y) > 0.5f * (a.height + b.height)) continue;
+          Vector3 d{a.next.x - b.next.x, 0, a.next.z - b.next.z};
+          const float distSqr = d.sqrMagnitude();
+          if (distSqr >= reach * reach) continue;
+          Vector3 p;
+          if (distSqr < 1e-8f) {
+            // Standing on the same spot: part along a direction fixed by the pair.
+            const float angle = float(std::min(i, j)) * 2.39996323f;
+            p = Vector3{std::cos(angle), 0, std::sin(angle)} * (0.5f * reach * kResolveFactor);
+            if (i > j) p = -p;
+          } else {
+            const float dist = std::sqrt(distSqr);
+            const float share = (reach - dist) * 0.5f * kResolveFactor;
+            p = d * (share / dist);
+            // Walking into the other one: also step to the right, so two agents
+            // meeting head-on pass each other instead of pushing forever.
+            if (Vector3::Dot(a.heading, d) < 0) p += Vector3{a.heading.z, 0, -a.heading.x} * share;
           }
+          push[size_t(i)] += p;
+          ++pushes[size_t(i)];
+          any = true;
+        }
+      };
+      for (int64_t dx = -1; dx <= 1; ++dx) {
+        if (grid_.dense()) {
+          visit(grid_.Column(cx + dx, cz));
+        } else {
+          for (int64_t dz = -1; dz <= 1; ++dz) visit(grid_.Cell(CellKey(cx + dx, cz + dz)));
         }
       }
     }
@@ -156,19 +160,41 @@ void NavWorld::SeparateAgents() {
   }
 }
 
-// A hash of occupied cells (open addressing, at most half full) and the agents of each
-// cell gathered by a counting sort, so building and looking up are linear in the agents.
+// Cells are numbered (densely over the occupied range when that is small for the crowd,
+// else through a hash of the occupied ones, open addressing at most half full), and the
+// agents of each cell gathered by a counting sort: building and looking up are linear.
 void NavWorld::AgentGrid::Build(const std::vector<Slot>& slots, float cell) {
   const size_t n = slots.size();
+  ix_.resize(n);
+  iz_.resize(n);
+  cellOf_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    ix_[i] = CellIndex(slots[i].next.x, cell);
+    iz_[i] = CellIndex(slots[i].next.z, cell);
+  }
+  const auto [loX, hiX] = std::minmax_element(ix_.begin(), ix_.end());
+  const auto [loZ, hiZ] = std::minmax_element(iz_.begin(), iz_.end());
+  minX_ = *loX;
+  minZ_ = *loZ;
+  // Differences of far-apart cells may not fit: such a spread is never dense.
+  const uint64_t spanX = uint64_t(*hiX) - uint64_t(*loX), spanZ = uint64_t(*hiZ) - uint64_t(*loZ);
+  const uint64_t denseLimit = 4 * uint64_t(n) + 4096;
+  dense_ = spanX < denseLimit && spanZ < denseLimit && (spanX + 1) * (spanZ + 1) <= denseLimit;
+  if (dense_) {
+    width_ = int64_t(spanX) + 1;
+    depth_ = int64_t(spanZ) + 1;
+    for (size_t i = 0; i < n; ++i)
+      cellOf_[i] = int32_t((ix_[i] - minX_) * depth_ + (iz_[i] - minZ_));
+    Gather(size_t(width_ * depth_));
+    return;
+  }
   size_t buckets = 16;
   while (buckets < 2 * n) buckets *= 2;
   mask_ = buckets - 1;
   table_.assign(buckets, -1);
   keys_.clear();
-  cellOf_.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    const Vector3& p = slots[i].next;
-    const int64_t key = CellKey(CellIndex(p.x, cell), CellIndex(p.z, cell));
+    const int64_t key = CellKey(ix_[i], iz_[i]);
     size_t b = Bucket(key);
     while (table_[b] >= 0 && keys_[size_t(table_[b])] != key) b = (b + 1) & mask_;
     if (table_[b] < 0) {
@@ -177,12 +203,27 @@ void NavWorld::AgentGrid::Build(const std::vector<Slot>& slots, float cell) {
     }
     cellOf_[i] = table_[b];
   }
-  start_.assign(keys_.size() + 1, 0);
+  Gather(keys_.size());
+}
+
+void NavWorld::AgentGrid::Gather(size_t cells) {
+  const size_t n = cellOf_.size();
+  start_.assign(cells + 1, 0);
   for (int32_t c : cellOf_) ++start_[size_t(c) + 1];
   for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
   members_.resize(n);
   fill_.assign(start_.begin(), start_.end() - 1);
   for (size_t i = 0; i < n; ++i) members_[size_t(fill_[size_t(cellOf_[i])]++)] = int32_t(i);
+}
+
+std::span<const int32_t> NavWorld::AgentGrid::Column(int64_t cx, int64_t cz) const {
+  if (cx < minX_ || cx >= minX_ + width_) return {};
+  const int64_t z0 = std::max(cz - 1, minZ_) - minZ_,
+                z1 = std::min(cz + 1, minZ_ + depth_ - 1) - minZ_;
+  if (z0 > z1) return {};
+  const size_t base = size_t((cx - minX_) * depth_);
+  const int32_t from = start_[base + size_t(z0)], to = start_[base + size_t(z1) + 1];
+  return {members_.data() + from, size_t(to - from)};
 }
 
 std::span<const int32_t> NavWorld::AgentGrid::Cell(int64_t key) const {

@@ -79,17 +79,27 @@ class NavWorld {
     float height = 0;
     bool moving = false;  // took part in this frame's step
   };
-  // The agents of each grid cell, rebuilt for each separation pass.
+  // The agents of each grid cell, rebuilt for each separation pass. Over the usual crowd
+  // the cells are one dense array, column by column (x, then z); agents spread very
+  // thinly fall back to a hash of the occupied cells.
   class AgentGrid {
    public:
     void Build(const std::vector<Slot>& slots, float cell);
-    // The indices (ascending) of the agents in the cell with this key.
+    bool dense() const { return dense_; }
+    // Dense grid: the agents of cells (cx, cz - 1) to (cx, cz + 1), cell by cell, each
+    // cell's in ascending index.
+    std::span<const int32_t> Column(int64_t cx, int64_t cz) const;
+    // Hashed grid: the agents (ascending) of the cell with this key.
     std::span<const int32_t> Cell(int64_t key) const;
 
    private:
     size_t Bucket(int64_t key) const;
-    std::vector<int32_t> table_;  // bucket -> cell number, -1: empty
-    std::vector<int64_t> keys_;   // cell number -> key
+    void Gather(size_t cells);
+    bool dense_ = false;
+    int64_t minX_ = 0, minZ_ = 0, width_ = 0, depth_ = 0;  // dense: the occupied cell range
+    std::vector<int32_t> table_;                           // bucket -> cell number, -1: empty
+    std::vector<int64_t> keys_;                            // cell number -> key
+    std::vector<int64_t> ix_, iz_;
     std::vector<int32_t> cellOf_;
     std::vector<int32_t> start_;  // cell number -> first of its members
     std::vector<int32_t> fill_;

@@ -324,6 +324,34 @@ TEST_F(AgentTest, Agents_SharingADestination_DoNotOverlap) {
   for (NavMeshAgent* a : agents) EXPECT_LT(Flat(a->transform().position(), {0, 0, 8}), 2.0f);
 }
 
+// Agents are found through a dense grid over a crowd and through a hash of occupied cells
+// when they are spread thinly; a crowd moves the same either way.
+TEST(AgentSeparation, Agents_CrowdFarFromOthers_MovesAsItWouldAlone) {
+  const auto crowd = [](bool withFarAgent) {
+    engine::Runtime rt{testing_support::QuietOptions()};
+    nav_test::AddFloor();
+    nav_test::AddBox("FarFloor", {190, -0.5f, 190}, {20, 1, 20});
+    nav_test::AddSurface()->BuildNavMesh();
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 5; ++i) {
+      agents.push_back(nav_test::AddAgent("Guard" + std::to_string(i),
+                                          {-1.0f + 0.3f * float(i), 0, float(i % 2) * 0.2f}));
+      agents.back()->SetDestination({0, 0, 6});
+    }
+    if (withFarAgent) nav_test::AddAgent("Far", {190, 0, 190})->SetDestination({195, 0, 190});
+    rt.RunFrames(90);
+    std::vector<Vector3> out;
+    for (NavMeshAgent* a : agents) out.push_back(a->transform().position());
+    return out;
+  };
+  const std::vector<Vector3> alone = crowd(false), withFar = crowd(true);
+  ASSERT_EQ(alone.size(), withFar.size());
+  for (size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_EQ(alone[i], withFar[i]) << "agent " << i;
+    for (size_t j = i + 1; j < alone.size(); ++j) EXPECT_GT(Flat(alone[i], alone[j]), 0.5f);
+  }
+}
+
 TEST_F(AgentTest, Agents_MeetingHeadOn_PassEachOther) {
   surface->BuildNavMesh();
   NavMeshAgent* a = nav_test::AddAgent("A", {-8, 0, 5});
