@@ -70,8 +70,9 @@ void BM_LevelLoad_LargestMap(benchmark::State& state) {
   }
   engine::TemplatePtr map = rt.resources().LoadTemplate(SpawnLevelManager::MapPath(level));
   auto* surface = engine::GameObject::Create("Navigation")->AddComponent<engine::NavMeshSurface>();
-  // The argument is the voxel size in centimetres: 25 is the surface's default (what the
-  // Main scene uses), 50 what the maps' 2-unit grid would allow.
+  // The argument is the voxel size in centimetres: 25 is the surface's default, 50 what the
+  // Main scene uses (the maps' 2-unit grid and the agents' half-metre radius fall on it;
+  // goal: instantiate + navmesh within 30 ms).
   surface->cellSize = float(state.range(0)) / 100.0f;
 
   double instantiateNs = 0, navNs = 0;
