@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "engine/content/type_registry.h"
@@ -417,10 +418,17 @@ void NavMeshAgent::EndStep(float dt, Vector3 next) {
   } else if (c.hasPath) {
     RefreshCorners();
     if (c.cornerCount >= 2) {
-      // Take shortcuts the polygon path did not see (after a push, or a coarse path).
+      // Take shortcuts the polygon path did not see (after a push, or a coarse path). The
+      // corners change only if the corridor did.
+      dtPolyRef pathBefore[kMaxCorners * 2];
+      const int kept = std::min(c.corridor.getPathCount(), int(std::size(pathBefore)));
+      std::copy_n(c.corridor.getPath(), kept, pathBefore);
+      const int countBefore = c.corridor.getPathCount();
       c.corridor.optimizePathVisibility(&c.cornerVerts[3], 30.0f * std::max(radius, 0.1f),
                                         &data->query(), &filter);
-      RefreshCorners();
+      if (c.corridor.getPathCount() != countBefore || countBefore > kept ||
+          !std::equal(pathBefore, pathBefore + kept, c.corridor.getPath()))
+        RefreshCorners();
     }
     // At the very end of the path it is used up; short of it (a stopping distance) the
     // agent keeps the path and follows again if it is pushed away.
