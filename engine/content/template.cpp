@@ -20,14 +20,15 @@ std::string Template::rootName() const {
 Vector3 Template::rootPosition() const {
   float f[3];
   auto it = data_->root.find("position");
-  if (it != data_->root.end() && ReadFloats(*it, f, 3)) return {f[0], f[1], f[2]};
+  if (it != data_->root.end() && !FloatOverflow(*it) && ReadFloats(*it, f, 3))
+    return {f[0], f[1], f[2]};
   return {};
 }
 
 Quaternion Template::rootRotation() const {
   Quaternion q;
   auto it = data_->root.find("rotation");
-  if (it != data_->root.end() && ReadQuaternion(*it, q)) return q;
+  if (it != data_->root.end() && !FloatOverflow(*it) && ReadQuaternion(*it, q)) return q;
   return {};
 }
 

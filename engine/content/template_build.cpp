@@ -2,6 +2,7 @@
 // references and event calls that name objects of the same tree.
 
 #include <charconv>
+#include <limits>
 
 #include "engine/content/event_binding.h"
 #include "engine/content/resources.h"
@@ -156,10 +157,22 @@ void ResolvePending(BuildCtx& ctx) {
         if (a->is_boolean())
           call.arg = {ArgKind::Bool, a->get<bool>()};
         else if (a->is_number_integer()) {
+          const int64_t value = a->get<int64_t>();
+          if (value < std::numeric_limits<int32_t>::min() ||
+              value > std::numeric_limits<int32_t>::max()) {
+            ctx.Error(where, "arg: integer " + std::to_string(value) +
+                                 " out of the 32-bit range; the call is left out");
+            continue;
+          }
           call.arg.kind = ArgKind::Int;
-          call.arg.i = a->get<int32_t>();
+          call.arg.i = int32_t(value);
           call.arg.f = float(call.arg.i);
         } else if (a->is_number()) {
+          if (FloatOverflow(*a)) {
+            ctx.Error(where, "arg: number " + a->dump() +
+                                 " is out of the float range; the call is left out");
+            continue;
+          }
           call.arg.kind = ArgKind::Float;
           call.arg.f = a->get<float>();
         } else if (a->is_string()) {
@@ -201,8 +214,9 @@ void ApplyObjectKeys(const json& node, GameObject& go, BuildCtx& ctx, const std:
       ctx.Error(where, "tag: expected a string");
   }
   if (auto it = node.find("layer"); it != node.end()) {
-    if (it->is_number_integer() && it->get<int>() >= 0 && it->get<int>() < 32)
-      go.SetLayer(it->get<int>());
+    // Read as 64 bits: 2^32 + 8 is no layer, not layer 8.
+    if (it->is_number_integer() && it->get<int64_t>() >= 0 && it->get<int64_t>() < 32)
+      go.SetLayer(int(it->get<int64_t>()));
     else if (it->is_string() && LayerMask::NameToLayer(it->get<std::string>()) >= 0)
       go.SetLayer(LayerMask::NameToLayer(it->get<std::string>()));
     else
@@ -210,20 +224,26 @@ void ApplyObjectKeys(const json& node, GameObject& go, BuildCtx& ctx, const std:
   }
   Transform& t = go.transform();
   float f[3];
-  if (auto it = node.find("position"); it != node.end()) {
+  // A number a float cannot hold leaves the key's default.
+  auto fits = [&](const json& v, const char* key) {
+    const json* big = FloatOverflow(v);
+    if (big) ctx.Error(where, std::string(key) + ": " + FloatOverflowError(*big));
+    return big == nullptr;
+  };
+  if (auto it = node.find("position"); it != node.end() && fits(*it, "position")) {
     if (ReadFloats(*it, f, 3))
       t.SetLocalPosition({f[0], f[1], f[2]});
     else
       ctx.Error(where, "position: expected [x, y, z]");
   }
-  if (auto it = node.find("rotation"); it != node.end()) {
+  if (auto it = node.find("rotation"); it != node.end() && fits(*it, "rotation")) {
     Quaternion q;
     if (ReadQuaternion(*it, q))
       t.SetLocalRotation(q);
     else
       ctx.Error(where, "rotation: expected Euler angles [x, y, z] or a quaternion [x, y, z, w]");
   }
-  if (auto it = node.find("scale"); it != node.end()) {
+  if (auto it = node.find("scale"); it != node.end() && fits(*it, "scale")) {
     if (it->is_number())
       t.SetLocalScale(Vector3::one() * it->get<float>());
     else if (ReadFloats(*it, f, 3))
@@ -322,6 +342,13 @@ GameObject* BuildNode(const json& node, GameObject* parent, Scene* scene, BuildC
     if (loop) {
       ctx.Error(parent ? ObjectWhere(*parent) : "scene",
                 "template " + t->dump() + " contains itself; left out");
+      return nullptr;
+    }
+    // This entry's template, those around it, and the nested one.
+    if (ctx.enclosing.size() + 2 > size_t(kMaxTemplateNesting)) {
+      ctx.Error(parent ? ObjectWhere(*parent) : "scene",
+                "template " + t->dump() + " would nest templates more than " +
+                    std::to_string(kMaxTemplateNesting) + " deep; left out");
       return nullptr;
     }
     BuildCtx sub;

@@ -70,7 +70,12 @@ struct BuildCtx {
 
 // How a value reads in an error text ("a string", "an array").
 std::string Describe(const nlohmann::json& v);
-// [x, y, ...] or {"x": .., "y": ..} with n numbers.
+// The first number in `v` (itself, or an element of its array or object form) that a
+// float cannot hold (1e39 would become infinity); null when every number fits.
+const nlohmann::json* FloatOverflow(const nlohmann::json& v);
+// "number 1e+39 is out of the float range; keeping the default"
+std::string FloatOverflowError(const nlohmann::json& number);
+// [x, y, ...] or {"x": .., "y": ..} with n numbers (check FloatOverflow first).
 bool ReadFloats(const nlohmann::json& v, float* out, size_t n);
 // Euler degrees [x, y, z] or a quaternion [x, y, z, w].
 bool ReadQuaternion(const nlohmann::json& v, Quaternion& q);

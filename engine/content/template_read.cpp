@@ -34,6 +34,23 @@ std::string Describe(const json& v) {
   }
 }
 
+const json* FloatOverflow(const json& v) {
+  auto tooBig = [](const json& x) {
+    // Only a float token can exceed a float: every int64 fits one.
+    return x.is_number_float() &&
+           std::fabs(x.get<double>()) > double(std::numeric_limits<float>::max());
+  };
+  if (tooBig(v)) return &v;
+  if (v.is_array() || v.is_object())
+    for (const json& e : v)
+      if (tooBig(e)) return &e;
+  return nullptr;
+}
+
+std::string FloatOverflowError(const json& number) {
+  return "number " + number.dump() + " is out of the float range; keeping the default";
+}
+
 bool ReadFloats(const json& v, float* out, size_t n) {
   if (v.is_array() && v.size() == n) {
     for (size_t i = 0; i < n; ++i) {
@@ -97,6 +114,19 @@ void LoadValue(const json& v, const FieldType* ft, void* field, BuildCtx& ctx,
     ctx.Error(where, std::string("expected ") + expected + ", got " + Describe(v) +
                          "; keeping the default");
   };
+  switch (ft->kind) {
+    case FieldKind::Float:
+    case FieldKind::Vector2:
+    case FieldKind::Vector3:
+    case FieldKind::Vector4:
+    case FieldKind::Quaternion:
+    case FieldKind::Color:
+      // Checked before reading: converting such a number would give infinity.
+      if (const json* big = FloatOverflow(v)) return ctx.Error(where, FloatOverflowError(*big));
+      break;
+    default:
+      break;
+  }
   switch (ft->kind) {
     case FieldKind::Bool:
       if (!v.is_boolean()) return mismatch("a bool");
