@@ -88,6 +88,57 @@ struct PairFilter : btOverlapFilterCallback {
 
 namespace {
 
+// A node for `tree`, allocated the way Bullet's own tree code allocates and frees them.
+btDbvtNode* NewNode(btDbvt& tree, btDbvtNode* parent, const btDbvtVolume& volume, void* data) {
+  btDbvtNode* node = tree.m_free;
+  if (node)
+    tree.m_free = nullptr;
+  else
+    node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+  node->volume = volume;
+  node->parent = parent;
+  node->data = data;
+  node->childs[1] = nullptr;
+  return node;
+}
+
+// Bullet's leaf insertion (walk down to the nearer child, pair the new leaf with the leaf
+// found there), except on a tie: Bullet always takes the second child, so boxes that
+// coincide make a chain as long as their count and each insertion walks all of it. Here a
+// tie follows the bits of `tieBits` instead, which keeps such a tree about log2(n) deep.
+btDbvtNode* InsertLeaf(btDbvt& tree, const btDbvtVolume& box, void* data, uint32_t tieBits) {
+  btDbvtNode* leaf = NewNode(tree, nullptr, box, data);
+  ++tree.m_leaves;
+  if (!tree.m_root) {
+    tree.m_root = leaf;
+    return leaf;
+  }
+  btDbvtNode* at = tree.m_root;
+  for (int depth = 0; at->isinternal(); ++depth) {
+    const btScalar p0 = Proximity(box, at->childs[0]->volume);
+    const btScalar p1 = Proximity(box, at->childs[1]->volume);
+    const int side = p0 < p1 ? 0 : p1 < p0 ? 1 : int((tieBits >> (depth & 31)) & 1u);
+    at = at->childs[side];
+  }
+  btDbvtNode* prev = at->parent;
+  btDbvtVolume merged;
+  Merge(box, at->volume, merged);
+  btDbvtNode* node = NewNode(tree, prev, merged, nullptr);
+  node->childs[0] = at;
+  node->childs[1] = leaf;
+  at->parent = node;
+  leaf->parent = node;
+  if (!prev) {
+    tree.m_root = node;
+    return leaf;
+  }
+  prev->childs[prev->childs[1] == at ? 1 : 0] = node;
+  // Grow the boxes above until one already holds the new one.
+  for (; prev && !prev->volume.Contain(node->volume); node = prev, prev = prev->parent)
+    Merge(prev->childs[0]->volume, prev->childs[1]->volume, prev->volume);
+  return leaf;
+}
+
 // Bullet's tree broadphase, except that objects of the static group go straight into its
 // tree of resting objects and are tested against the moving ones only. Bullet would test
 // each new object against every object already there, so walls that overlap each other
@@ -106,7 +157,10 @@ struct StaticAwareBroadphase : btDbvtBroadphase {
     const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
     proxy->stage = STAGECOUNT;  // the resting objects' list
     proxy->m_uniqueId = ++m_gid;
-    proxy->leaf = m_sets[FIXED_SET].insert(box, proxy);
+    // The id's bits, mixed, decide ties: the same content gives the same tree every run.
+    uint32_t tieBits = uint32_t(proxy->m_uniqueId) * 0x9E3779B1u;
+    tieBits ^= tieBits >> 15;
+    proxy->leaf = InsertLeaf(m_sets[FIXED_SET], box, proxy, tieBits);
     proxy->links[0] = nullptr;
     proxy->links[1] = m_stageRoots[STAGECOUNT];
     if (m_stageRoots[STAGECOUNT]) m_stageRoots[STAGECOUNT]->links[0] = proxy;

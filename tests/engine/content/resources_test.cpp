@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/settings.h"
 #include "engine/content/template.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -218,6 +219,20 @@ TEST_F(UnreachablePathsTest, SceneWithATooLongNameIsAnUnknownSceneAndTheOldOneSt
                                                         "' couldn't be loaded: there is no "
                                                         "content/Scenes/" +
                                                         name + ".json"));
+}
+
+TEST(UnreachableSettingsTest, SettingsFilesBehindSymlinkLoopsAreSkippedNotThrown) {
+  const std::string dir = testing_support::MakeTempDir("settings-loop");
+  std::filesystem::create_directories(dir + "/Settings");
+  for (const char* name : {"BuildSettings", "Layers", "Game"})
+    std::filesystem::create_symlink(std::string(name) + ".json",
+                                    dir + "/Settings/" + name + ".json");
+  EXPECT_NO_THROW({
+    engine::Runtime rt(testing_support::QuietOptions(dir));
+    EXPECT_EQ(engine::Settings::Current().GetInt("anything", 3), 3);
+    EXPECT_EQ(rt.scenes().BuildIndexOf("Main"), -1);
+  });
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(UnreachablePathsTest, JsonFileBehindASymlinkLoopCannotBeRead) {
