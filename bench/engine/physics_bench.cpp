@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,5 +153,29 @@ void BM_PhysicsOverlapSphere(benchmark::State& state) {
 
 }  // namespace
 
+// Loading N walls stacked in one place, up to the first physics step (the teardown is
+// not timed): colliders without a body never pair and the broadphase's tree stays
+// shallow, so this grows with about N log N, not N squared.
+void BM_PhysicsStaticWallsInOnePlace(benchmark::State& state) {
+  const int walls = int(state.range(0));
+  for (auto _ : state) {
+    std::optional<engine::Runtime> rt(std::in_place, Scene::Options());
+    for (int i = 0; i < walls; ++i)
+      engine::GameObject::Create("Wall")->AddComponent<engine::BoxCollider>();
+    rt->Frame();
+    rt->Frame();  // a physics step: every collider is in the world
+    state.PauseTiming();
+    state.counters["pairs_offered"] =
+        double(engine::detail::PairFilterCalls(engine::PhysicsWorld::Current()));
+    rt.reset();
+    state.ResumeTiming();
+  }
+}
+
 BENCHMARK(BM_PhysicsRaycast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsStaticWallsInOnePlace)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsOverlapSphere)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "engine/content/template.h"
@@ -31,7 +32,8 @@ class Resources {
   bool ResolvePath(const std::string& path, std::string& filePath, std::string& error) const;
 
   // A plain record asset: content/<path>.json holding the fields of record type T.
-  // Cached by path; nullptr (with a logged error) when missing.
+  // Cached by path and type; nullptr (with a logged error) when missing. Reading one path
+  // as two record types is an error naming both.
   template <class T>
   std::shared_ptr<const T> LoadRecord(const std::string& path) {
     auto p = LoadRecordUntyped(path, typeid(T));
@@ -47,7 +49,12 @@ class Resources {
   std::string contentDir_;
   std::vector<std::string> generatedDirs_;
   std::map<std::string, TemplatePtr> templates_;
-  std::map<std::string, std::shared_ptr<const void>> records_;
+  // By path and record type: the same file read as another type is another record.
+  struct TypedRecord {
+    std::type_index type;
+    std::shared_ptr<const void> record;
+  };
+  std::map<std::string, std::vector<TypedRecord>> records_;  // in the order they were read
   int64_t nextTemplateId_ = 1;
 };
 

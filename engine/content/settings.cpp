@@ -13,7 +13,8 @@ namespace engine {
 
 void Settings::Load(const std::string& contentDir) {
   std::string file = contentDir + "/Settings/Game.json";
-  if (!std::filesystem::exists(file)) return;
+  std::error_code ec;  // a file that cannot be looked at is reported by the reader below
+  if (!std::filesystem::exists(file, ec) && !ec) return;
   nlohmann::json j;
   std::string err;
   if (!ParseJsonFile(file, j, err)) {

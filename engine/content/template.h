@@ -40,6 +40,11 @@ class Template {
 
 using TemplatePtr = std::shared_ptr<const Template>;
 
+// Templates instancing templates may go this many deep, the outermost one (or the scene)
+// counted; a deeper instance is left out with an error, so a long chain cannot exhaust
+// the stack.
+inline constexpr int kMaxTemplateNesting = 32;
+
 // Instantiating acts at once: the whole tree is built, its references resolved, then
 // Awake/OnEnable run in document order before the call returns.
 GameObject* Instantiate(const Template& tmpl, Transform* parent = nullptr);

@@ -100,7 +100,7 @@ std::string ReduceSyntaxMessage(std::string_view what) {
 }
 
 // Builds the DOM like nlohmann's own SAX DOM parser, but refuses to open a container past
-// the depth limit and refuses numbers a game value cannot hold.
+// the depth limit, numbers a game value cannot hold and a key given twice in one object.
 class BoundedDomBuilder {
  public:
   BoundedDomBuilder(json& root, int maxDepth, std::string_view text, const char** furthest)
@@ -126,7 +126,14 @@ class BoundedDomBuilder {
 
   bool start_object(std::size_t) { return Open(json::object()); }
   bool key(std::string& name) {
-    keySlot_ = &(*stack_.back())[std::move(name)];
+    json& object = *stack_.back();
+    // A second value for a key would silently replace the first; the author meant one.
+    if (object.contains(name)) {
+      message_ = "duplicate key '" + Printable(name, 64) + "'";
+      errorOffset_ = TokenStart(Consumed());
+      return false;
+    }
+    keySlot_ = &object[std::move(name)];
     return true;
   }
   bool end_object() {
@@ -315,6 +322,9 @@ bool ParseJsonFile(const std::string& path, json& out, std::string& error,
   };
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
+  // Looking can fail for more than absence: a name too long, a loop of symbolic links.
+  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+    return cannotRead(ec.message());
   if (!std::filesystem::exists(status)) return cannotRead("no such file");
   if (!std::filesystem::is_regular_file(status)) return cannotRead("not a regular file");
   // Refuse a huge file before reading it into memory.

@@ -21,8 +21,8 @@ struct JsonLimits {
 // Parses `text` into `out`. On failure returns false, leaves `out` untouched and sets
 // `error` to "<sourceName>: line L, column C: <what>" (without the name and its ": " when
 // sourceName is empty; without line and column when the text is rejected before
-// parsing). Columns count characters, not bytes. Integers must fit int64 and floats
-// must be finite.
+// parsing). Columns count characters, not bytes. Integers must fit int64, floats
+// must be finite, and no object may hold the same key twice ("duplicate key 'name'").
 bool ParseJsonBounded(std::string_view text, nlohmann::json& out, std::string& error,
                       const JsonLimits& limits = {}, std::string_view sourceName = "");
 

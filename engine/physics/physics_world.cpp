@@ -12,6 +12,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/internal/raw_bullet_probe.h"
 #include "engine/physics/internal/shape_builder.h"
 #include "engine/physics/internal/world_impl.h"
 #include "engine/physics/rigidbody.h"
@@ -71,7 +72,9 @@ namespace detail {
 // collider when the pairs are read after the step.
 struct PairFilter : btOverlapFilterCallback {
   const WorldImpl* world = nullptr;
+  mutable uint64_t asked = 0;  // how many pairs the broadphase offered (tests read it)
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    ++asked;
     const ObjectTag* a = WorldImpl::TagOf(p0->m_clientObject);
     const ObjectTag* b = WorldImpl::TagOf(p1->m_clientObject);
     if (!a || !b) return true;
@@ -83,6 +86,104 @@ struct PairFilter : btOverlapFilterCallback {
   }
 };
 
+namespace {
+
+// A node for `tree`, allocated the way Bullet's own tree code allocates and frees them.
+btDbvtNode* NewNode(btDbvt& tree, btDbvtNode* parent, const btDbvtVolume& volume, void* data) {
+  btDbvtNode* node = tree.m_free;
+  if (node)
+    tree.m_free = nullptr;
+  else
+    node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+  node->volume = volume;
+  node->parent = parent;
+  node->data = data;
+  node->childs[1] = nullptr;
+  return node;
+}
+
+// Bullet's leaf insertion (walk down to the nearer child, pair the new leaf with the leaf
+// found there), except on a tie: Bullet always takes the second child, so boxes that
+// coincide make a chain as long as their count and each insertion walks all of it. Here a
+// tie follows the bits of `tieBits` instead, which keeps such a tree about log2(n) deep.
+btDbvtNode* InsertLeaf(btDbvt& tree, const btDbvtVolume& box, void* data, uint32_t tieBits) {
+  btDbvtNode* leaf = NewNode(tree, nullptr, box, data);
+  ++tree.m_leaves;
+  if (!tree.m_root) {
+    tree.m_root = leaf;
+    return leaf;
+  }
+  btDbvtNode* at = tree.m_root;
+  for (int depth = 0; at->isinternal(); ++depth) {
+    const btScalar p0 = Proximity(box, at->childs[0]->volume);
+    const btScalar p1 = Proximity(box, at->childs[1]->volume);
+    const int side = p0 < p1 ? 0 : p1 < p0 ? 1 : int((tieBits >> (depth & 31)) & 1u);
+    at = at->childs[side];
+  }
+  btDbvtNode* prev = at->parent;
+  btDbvtVolume merged;
+  Merge(box, at->volume, merged);
+  btDbvtNode* node = NewNode(tree, prev, merged, nullptr);
+  node->childs[0] = at;
+  node->childs[1] = leaf;
+  at->parent = node;
+  leaf->parent = node;
+  if (!prev) {
+    tree.m_root = node;
+    return leaf;
+  }
+  prev->childs[prev->childs[1] == at ? 1 : 0] = node;
+  // Grow the boxes above until one already holds the new one.
+  for (; prev && !prev->volume.Contain(node->volume); node = prev, prev = prev->parent)
+    Merge(prev->childs[0]->volume, prev->childs[1]->volume, prev->volume);
+  return leaf;
+}
+
+// Bullet's tree broadphase, except that objects of the static group go straight into its
+// tree of resting objects and are tested against the moving ones only. Bullet would test
+// each new object against every object already there, so walls that overlap each other
+// (thousands in one place) cost a quadratic number of tests at load, each only for the
+// pair filter to refuse it: two objects without a body never pair. A static object that
+// code moves goes through Bullet's own path (tested against both trees) until it rests.
+struct StaticAwareBroadphase : btDbvtBroadphase {
+  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                 void* userPtr, int group, int mask,
+                                 btDispatcher* dispatcher) override {
+    if (!(group & btBroadphaseProxy::StaticFilter))
+      return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask,
+                                           dispatcher);
+    auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
+        btDbvtProxy(aabbMin, aabbMax, userPtr, group, mask);
+    const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    proxy->stage = STAGECOUNT;  // the resting objects' list
+    proxy->m_uniqueId = ++m_gid;
+    // The id's bits, mixed, decide ties: the same content gives the same tree every run.
+    uint32_t tieBits = uint32_t(proxy->m_uniqueId) * 0x9E3779B1u;
+    tieBits ^= tieBits >> 15;
+    proxy->leaf = InsertLeaf(m_sets[FIXED_SET], box, proxy, tieBits);
+    proxy->links[0] = nullptr;
+    proxy->links[1] = m_stageRoots[STAGECOUNT];
+    if (m_stageRoots[STAGECOUNT]) m_stageRoots[STAGECOUNT]->links[0] = proxy;
+    m_stageRoots[STAGECOUNT] = proxy;
+    struct AddPairs : btDbvt::ICollide {
+      btDbvtBroadphase* broadphase;
+      btDbvtProxy* proxy;
+      void Process(const btDbvtNode* leaf) override {
+        broadphase->m_paircache->addOverlappingPair(proxy, static_cast<btDbvtProxy*>(leaf->data));
+        ++broadphase->m_newpairs;
+      }
+    } pairs;
+    pairs.broadphase = this;
+    pairs.proxy = proxy;
+    m_sets[DYNAMIC_SET].collideTV(m_sets[DYNAMIC_SET].m_root, box, pairs);
+    return proxy;
+  }
+};
+
+}  // namespace
+
+uint64_t PairFilterCalls(PhysicsWorld& world) { return world.impl().filter->asked; }
+
 ColliderRec::ColliderRec() = default;
 ColliderRec::~ColliderRec() = default;
 BodyRec::BodyRec() = default;
@@ -91,7 +192,7 @@ BodyRec::~BodyRec() = default;
 WorldImpl::WorldImpl(Runtime& rt) : runtime(rt) {
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-  broadphase = std::make_unique<btDbvtBroadphase>();
+  broadphase = std::make_unique<StaticAwareBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                     solver.get(), config.get());
@@ -314,7 +415,14 @@ void WorldImpl::UpdateOwner(ColliderRec& rec, bool force) {
 // ---- placing colliders --------------------------------------------------------------------
 
 void WorldImpl::AddToWorld(btRigidBody& obj) {
-  world->addRigidBody(&obj, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  // An object no body owns is static: it never pairs with another one (PairFilter), so it
+  // joins the static group, which the broadphase never tests against itself.
+  const ObjectTag* tag = TagOf(static_cast<btCollisionObject*>(&obj));
+  if (tag && !tag->body)
+    world->addRigidBody(&obj, btBroadphaseProxy::StaticFilter,
+                        btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+  else
+    world->addRigidBody(&obj, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
 }
 
 void WorldImpl::RemoveFromWorld(btRigidBody& obj) {

@@ -31,7 +31,8 @@ SceneManager::SceneManager(Runtime& runtime) : runtime_(runtime) {
   auto read = [](const std::string& file, nlohmann::json& out) {
     std::string err;
     if (ParseJsonFile(file, out, err)) return true;
-    if (std::filesystem::exists(file)) Log::Error(err);
+    std::error_code ec;  // absent is fine; there but unreadable is reported
+    if (std::filesystem::exists(file, ec) || ec) Log::Error(err);
     return false;
   };
   nlohmann::json j;

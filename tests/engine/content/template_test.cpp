@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/json/record_json.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -33,6 +36,7 @@ using engine::Color;
 using engine::GameObject;
 using engine::Quaternion;
 using engine::Ref;
+using engine::Transform;
 using engine::Vector3;
 
 struct ContentPatrol {
@@ -278,6 +282,83 @@ TEST_F(TemplateTest, ContentErrorsNameFileObjectAndFieldAndKeepTheDefaults) {
   EXPECT_FALSE(kid.GetComponent<ContentFields>()->peer);
 }
 
+TEST_F(TemplateTest, NumbersThatDoNotFitTheirFieldAreErrorsAndDefaultsStay) {
+  engine::LogCapture cap;
+  GameObject* go = Make("Templates/TooBig");
+  ASSERT_NE(go, nullptr);
+  const std::string file = File("Templates/TooBig") + ": ";
+  const std::string root = file + "object 'TooBig'";
+  const std::string fields = root + ", component 'ContentFields', field ";
+  const std::string alarm = root + ", component 'ContentGuard', field 'onAlarm'";
+  const std::string tooBig = " is out of the float range; keeping the default";
+  const std::string expected[] = {
+      root + ": position: number 1e+39" + tooBig,
+      root + ": rotation: number -1e+39" + tooBig,
+      root + ": scale: number 1e+39" + tooBig,
+      root + ": layer: expected a layer number 0-31 or a layer name, got 4294967304",
+      fields + "'speed': number 1e+39" + tooBig,
+      fields + "'v2': number 1e+39" + tooBig,
+      fields + "'v3': number -1e+39" + tooBig,
+      fields + "'v4': number 3.5e+38" + tooBig,
+      fields + "'turn': number 1e+39" + tooBig,
+      fields + "'tint': number 1e+39" + tooBig,
+      fields + "'count': integer 4294967304 out of the 32-bit range; keeping the default",
+      fields + "'numbers'[1]: integer 4294967304 out of the 32-bit range; keeping the default",
+      alarm + "[0]: arg: integer 4294967304 out of the 32-bit range; the call is left out",
+      alarm + "[1]: arg: number 1e+39 is out of the float range; the call is left out",
+      file + "object 'TooBig/Kid': scale: number 1e+39" + tooBig,
+      file + "object 'TooBig/Kid': position: number 1e+39" + tooBig,
+  };
+  for (const auto& text : expected)
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, text)) << text;
+  EXPECT_EQ(cap.Count(engine::LogLevel::Error), std::size(expected));
+
+  EXPECT_EQ(go->transform().localPosition(), Vector3{});
+  EXPECT_EQ(go->transform().localScale(), Vector3::one());
+  EXPECT_EQ(go->transform().localRotation(), Quaternion{});
+  EXPECT_EQ(go->layer(), 0);
+  auto* f = go->GetComponent<ContentFields>();
+  EXPECT_EQ(f->title, "still read");
+  EXPECT_EQ(f->speed, 1.5f);
+  EXPECT_EQ(f->v2, engine::Vector2{});
+  EXPECT_EQ(f->v3, Vector3{});
+  EXPECT_EQ(f->v4, engine::Vector4{});
+  EXPECT_EQ(f->turn, Quaternion{});
+  EXPECT_EQ(f->tint, Color::white());
+  EXPECT_EQ(f->count, 7);
+  EXPECT_EQ(f->precise, 1e39);  // a double holds it
+  EXPECT_EQ(f->numbers, (std::vector<int32_t>{1, 0}));
+  GameObject& kid = Child(*go, "Kid");
+  EXPECT_EQ(kid.transform().localScale(), Vector3::one());
+  EXPECT_EQ(kid.transform().localPosition(), Vector3{});
+  // Only the call whose argument fits was kept.
+  auto* guard = go->GetComponent<ContentGuard>();
+  guard->onAlarm.Invoke();
+  EXPECT_EQ(guard->health, 105);
+  EXPECT_EQ(guard->alertness, 0.0f);
+}
+
+TEST_F(TemplateTest, RecordFieldsThatDoNotFitAreErrorsNamingTheSourceAndTheField) {
+  const engine::RecordType* type = engine::TypeRegistry::Instance().Find<ContentFields>();
+  ASSERT_NE(type, nullptr);
+  ContentFields record;
+  std::string error;
+  std::vector<std::string> fieldErrors;
+  // Keys are read in name order.
+  ASSERT_TRUE(engine::RecordFromJson(R"({"count": 4294967304, "speed": -1e39, "title": "kept"})",
+                                     *type, &record, "save.json", error, &fieldErrors))
+      << error;
+  EXPECT_EQ(fieldErrors,
+            (std::vector<std::string>{
+                "save.json: ContentFields, field 'count': integer 4294967304 out of the 32-bit "
+                "range; keeping the default",
+                "save.json: ContentFields, field 'speed': number -1e+39 is out of the float "
+                "range; keeping the default"}));
+  EXPECT_EQ(record.speed, 1.5f);
+  EXPECT_EQ(record.count, 7);
+  EXPECT_EQ(record.title, "kept");
+}
+
 TEST_F(TemplateTest, ErrorsAreReportedOnTheFirstBuildOnly) {
   engine::LogCapture cap;
   ASSERT_NE(Make("Templates/Broken"), nullptr);
@@ -324,6 +405,78 @@ TEST_F(TemplateTest, TemplateThatContainsItselfIsLeftOutWithAnError) {
                                "contains itself; left out"));
 }
 
+// Chains of templates, each instancing the next, written to a fresh content folder.
+class TemplateChainTest : public ::testing::Test {
+ protected:
+  TemplateChainTest() : dir_(testing_support::MakeTempDir("chain")) {}
+  ~TemplateChainTest() override { std::filesystem::remove_all(dir_); }
+
+  // Chain/0 .. Chain/<links - 1>; in each, the entry instancing the next sits under
+  // `depth` plain children.
+  void WriteChain(int links, int depth) {
+    std::filesystem::create_directories(dir_ + "/Chain");
+    for (int i = 0; i < links; ++i) {
+      std::string next =
+          i + 1 < links ? "{\"template\": \"Chain/" + std::to_string(i + 1) + "\"}" : "";
+      std::string node = next;
+      for (int d = 0; d < depth; ++d)
+        node = "{\"name\": \"d\"" + (node.empty() ? "" : ", \"children\": [" + node + "]") + "}";
+      std::ofstream(dir_ + "/Chain/" + std::to_string(i) + ".json")
+          << "{\"name\": \"Link " << i << "\""
+          << (node.empty() ? "" : ", \"children\": [" + node + "]") << "}";
+    }
+  }
+  std::string File(int link) const { return dir_ + "/Chain/" + std::to_string(link) + ".json"; }
+
+  std::string dir_;
+  engine::Runtime rt{testing_support::QuietOptions(dir_)};
+};
+
+TEST_F(TemplateChainTest, ChainAsDeepAsAllowedIsBuiltWhole) {
+  WriteChain(engine::kMaxTemplateNesting, 0);
+  engine::LogCapture cap;
+  GameObject* go = engine::Instantiate(*engine::Resources::Load("Chain/0"));
+  ASSERT_NE(go, nullptr);
+  std::string path = "Link 1";
+  for (int i = 2; i < engine::kMaxTemplateNesting; ++i) path += "/Link " + std::to_string(i);
+  EXPECT_NE(go->transform().Find(path), nullptr) << path;
+  EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0u);
+}
+
+TEST_F(TemplateChainTest, ChainDeeperThanAllowedIsCutWithAnErrorNamingTheEntry) {
+  WriteChain(engine::kMaxTemplateNesting + 1, 0);
+  engine::LogCapture cap;
+  GameObject* go = engine::Instantiate(*engine::Resources::Load("Chain/0"));
+  ASSERT_NE(go, nullptr);
+  const int last = engine::kMaxTemplateNesting - 1;  // the deepest link built
+  std::string path = "Link 0";
+  for (int i = 1; i <= last; ++i) path += "/Link " + std::to_string(i);
+  Transform* deepest = go->transform().Find(path.substr(std::string("Link 0/").size()));
+  ASSERT_NE(deepest, nullptr);
+  EXPECT_EQ(deepest->childCount(), 0);
+  EXPECT_TRUE(cap.Contains(engine::LogLevel::Error,
+                           File(last) + ": object '" + path + "': template \"Chain/" +
+                               std::to_string(last + 1) + "\" would nest templates more than " +
+                               std::to_string(engine::kMaxTemplateNesting) + " deep; left out"));
+  EXPECT_EQ(cap.Count(engine::LogLevel::Error), 1u);
+}
+
+TEST_F(TemplateChainTest, DeepestAllowedTreeIsBuiltAndTornDown) {
+  // Each link as deep as a file may nest: in 64 levels of JSON, 30 children under the root
+  // and the entry instancing the next link under them.
+  WriteChain(engine::kMaxTemplateNesting, 30);
+  engine::LogCapture cap;
+  GameObject* go = engine::Instantiate(*engine::Resources::Load("Chain/0"));
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0u);
+  int depth = 0;
+  for (Transform* t = &go->transform(); t->childCount() > 0; t = t->GetChild(0)) ++depth;
+  // 31 levels from each link's root to the next one's, 30 under the last.
+  EXPECT_EQ(depth, engine::kMaxTemplateNesting * 31 - 1);
+  engine::Destroy(go);
+  rt.Frame();
+}
+
 TEST_F(TemplateTest, SameTemplateTwiceSideBySideIsNotALoop) {
   engine::LogCapture cap;
   GameObject* twice = Make("Templates/Twice");
@@ -359,6 +512,8 @@ TEST_F(TemplateTest, UnreadableTemplatesAreErrorsNamingTheFile) {
   } cases[] = {
       {"[1, 2]", "inline.json: expected a JSON object at the top"},
       {"{\"objects\": 3}", nullptr},  // fine as a template (an unknown key is reported at build)
+      {"{\"name\": \"a\", \"name\": \"b\"}",
+       "inline.json: line 1, column 15: duplicate key 'name'"},
   };
   for (auto& c : cases) {
     engine::LogCapture cap;

@@ -103,6 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 3, column 14: syntax error: unexpected ','"},
         ParseCase{"ColumnsCountCharacters", "{\"n\u00e9e\": tru}", false,
                   "line 1, column 12: syntax error: invalid literal"},
+        ParseCase{"DuplicateKey", R"({"a": 1, "b": 2, "a": 3})", false,
+                  "line 1, column 18: duplicate key 'a'"},
+        ParseCase{"DuplicateKeyNested", "{\"x\": {\n  \"k\": 1,\n  \"k\": [2]}}", false,
+                  "line 3, column 3: duplicate key 'k'"},
+        ParseCase{"SameKeyInSiblingObjects", R"([{"k": 1}, {"k": 2}, {"x": {"k": 3}, "k": 4}])",
+                  true, ""},
         ParseCase{"RawNewlineInString", "[\n\"ab\ncd\"]", false,
                   "line 2, column 4: syntax error: invalid string: control character"}),
     [](const testing::TestParamInfo<ParseCase>& param) { return std::string(param.param.name); });
@@ -161,14 +167,13 @@ TEST(BoundedJsonTest, Parse_Document_SameTreeAsPlainParser) {
   const std::string text = R"({
     "guards": [{"id": 1, "route": [[0, 0], [4.5, -2]], "alert": false},
                {"id": 2, "route": [], "notes": {"en": "night shift", "fr": "nuit"}}],
-    "empty": {}, "big": 9223372036854775807, "small": -12, "dup": 1, "dup": 2
+    "empty": {}, "big": 9223372036854775807, "small": -12
   })";
   json out;
   std::string error;
   ASSERT_TRUE(ParseJsonBounded(text, out, error)) << error;
   EXPECT_EQ(out, json::parse(text));
   EXPECT_EQ(out.dump(), json::parse(text).dump());  // also the same number types
-  EXPECT_EQ(out["dup"], 2);
 }
 
 class BoundedJsonFileTest : public testing::Test {
