@@ -118,7 +118,7 @@ void BM_NavAgentsStep(benchmark::State& state) {
       state.ResumeTiming();
     }
     const auto t0 = std::chrono::steady_clock::now();
-    rt.navigationHook();
+    rt.RunFrameStep(engine::FrameStep::Navigation);
     ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
     ++steps;
   }
