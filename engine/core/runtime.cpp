@@ -72,7 +72,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   } else {
     std::error_code ec;
     std::filesystem::create_directories(dataDir_, ec);
-    if (ec) Log::Error("Runtime: could not create the data folder '" + dataDir_ + "': " + ec.message());
+    if (ec)
+      Log::Error("Runtime: could not create the data folder '" + dataDir_ + "': " + ec.message());
   }
   if (options_.logToFile) {
     std::string err;
@@ -269,20 +270,16 @@ size_t Runtime::RunFixedSteps(size_t first) {
 }
 
 namespace {
-// How far ahead of the walk the next components are fetched. Components live wherever
-// their objects were allocated, so each one is likely a cache miss; asking for the memory a
-// few entries early lets those misses overlap instead of stalling one by one.
-constexpr size_t kWalkPrefetchDistance = 8;
-
+// One walk of an update list. The components it calls sit side by side in the component
+// pool (engine/core/component_pool.h), so the walk reads memory nearly in sequence.
 template <void (Component::*Callback)()>
-void WalkUpdateList(const std::vector<Component*>& list, bool (*live)(const Component&)) {
+void WalkUpdateList(const std::vector<Component*>& list) {
   // Components that start during this walk join at the next Start pass, so the size is
   // fixed here.
   const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + kWalkPrefetchDistance < n) __builtin_prefetch(list[i + kWalkPrefetchDistance]);
     Component* c = list[i];
-    if (!live(*c)) continue;
+    if (!c->isActiveAndEnabled()) continue;
     try {
       (c->*Callback)();
     } catch (const std::exception& e) {
@@ -295,16 +292,15 @@ void WalkUpdateList(const std::vector<Component*>& list, bool (*live)(const Comp
 }  // namespace
 
 void Runtime::RunUpdateList(UpdateKind kind) {
-  auto live = [](const Component& c) { return c.live_; };
   switch (kind) {
     case UpdateKind::Update:
-      WalkUpdateList<&Component::Update>(updateList_, live);
+      WalkUpdateList<&Component::Update>(updateList_);
       return;
     case UpdateKind::FixedUpdate:
-      WalkUpdateList<&Component::FixedUpdate>(fixedList_, live);
+      WalkUpdateList<&Component::FixedUpdate>(fixedList_);
       return;
     case UpdateKind::LateUpdate:
-      WalkUpdateList<&Component::LateUpdate>(lateList_, live);
+      WalkUpdateList<&Component::LateUpdate>(lateList_);
       return;
   }
 }
