@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,22 @@ TEST(Rule09_LibraryEventsAtDefinedPoints, EveryFixedStepOfAFrameRunsFixedUpdateT
   EXPECT_EQ(RunLines(), (std::vector<std::string>{
                             "FixedUpdate Body", "physics step", "FixedUpdate Body", "physics step",
                             "FixedUpdate Body", "physics step", "Update Body", "LateUpdate Body"}));
+}
+
+// ---- the app names the temporary data folder ------------------------------------------
+
+TEST(RuntimeDataDir, TheTemporaryFolderCarriesTheNameTheAppGaveAndGoesWithTheRuntime) {
+  engine::RuntimeOptions options = Options();
+  options.dataDir.clear();
+  options.tempDataDirName = "probe-run";
+  std::string dir;
+  {
+    engine::Runtime rt(options);
+    dir = rt.dataDir();
+    EXPECT_EQ(std::filesystem::path(dir).filename().string().rfind("probe-run-", 0), 0u) << dir;
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir));
 }
 
 // ---- one owner per frame step -----------------------------------------------------------
