@@ -24,6 +24,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_renderer.h"
+#include "engine/ui/ui_system.h"
 #include "engine/scene/scene_manager.h"
 #include "game/core/data/data_manager.h"
 #include "tools/levelcheck/level_check.h"
@@ -144,8 +145,8 @@ void Feed(const ScriptEvent& e, engine::Runtime& rt) {
         }
       if (!target) {
         engine::Log::Warning("Input script: click on '" + e.path + "': no such object");
-      } else if (rt.uiClickHook) {
-        rt.uiClickHook(*target);
+      } else if (engine::UISystem* ui = engine::UISystem::Find()) {
+        ui->Click(*target);
       } else {
         engine::Log::Warning("Input script: click on '" + e.path + "' ignored: no UI event system");
       }
@@ -248,6 +249,7 @@ int Run(const RunOptions& opts) {
     std::string err;
     if (HasDisplay()) {
       engine::WindowOptions wo;
+      wo.title = "Parasite";
       wo.width = o.width;
       wo.height = o.height;
       wo.fullscreen = o.fullscreen;
@@ -281,6 +283,7 @@ int Run(const RunOptions& opts) {
   ro.contentDir = o.contentDir;
   ro.generatedContentDirs = GeneratedContentDirs();
   ro.dataDir = o.dataDir;
+  ro.tempDataDirName = "parasite-run";
   ro.seed = o.seed;
   ro.headless = headless;
   ro.logToFile = true;
@@ -329,11 +332,12 @@ int Run(const RunOptions& opts) {
       }
       renderer.overlay = [&](int w, int h) { uiRenderer.Draw(rt, w, h); };
       engine::Screen::SetSize(window->width(), window->height());
-      rt.inputHook = [&] { window->PumpEvents(rt); };
-      rt.renderHook = [&] {
+      rt.TakeFrameStep(engine::FrameStep::PlatformEvents, "Window",
+                       [&] { window->PumpEvents(rt); });
+      rt.TakeFrameStep(engine::FrameStep::Render, "Renderer", [&] {
         renderer.Render(rt, window->width(), window->height());
         if (wantShot) window->ReadPixels(shot, shotW, shotH);
-      };
+      });
     }
 
     if (o.level) {

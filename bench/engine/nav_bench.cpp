@@ -116,7 +116,7 @@ double StepMicrosPerAgent(int n, int64_t steps, benchmark::State* state) {
       if (state) state->ResumeTiming();
     }
     const auto t0 = std::chrono::steady_clock::now();
-    rt.navigationHook();
+    rt.RunFrameStep(engine::FrameStep::Navigation);
     ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
   };
   int64_t done = 0;

@@ -83,8 +83,8 @@ void BM_UIFrame500Widgets(benchmark::State& state) {
   BuildWidgets(canvas, widgets);
   rt.Frame();
 
-  // The same runtime without its UI hook: what a frame costs without the UI step.
-  auto hook = rt.uiHook;
+  // The same runtime without its UI step: what a frame costs without it.
+  UISystem& ui = UISystem::Get();
   double uiNs = 0, bareNs = 0;
   int64_t frames = 0;
   const bool routing = state.range(0) != 0;
@@ -102,9 +102,9 @@ void BM_UIFrame500Widgets(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     rt.Frame();
     auto t1 = std::chrono::steady_clock::now();
-    rt.uiHook = nullptr;
+    rt.ReleaseFrameStep(FrameStep::UI);
     rt.Frame();
-    rt.uiHook = hook;
+    rt.TakeFrameStep(FrameStep::UI, "UISystem", [&ui] { ui.Tick(); });
     auto t2 = std::chrono::steady_clock::now();
     uiNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
     bareNs += std::chrono::duration<double, std::nano>(t2 - t1).count();

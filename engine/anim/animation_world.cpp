@@ -30,15 +30,13 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 AnimationWorld::AnimationWorld() {
-  Runtime& rt = Runtime::Current();
-  previousHook_ = rt.animationHook;
-  rt.animationHook = [this] {
-    if (previousHook_) previousHook_();
-    Step();
-  };
+  Runtime::Current().TakeFrameStep(FrameStep::Animation, "AnimationWorld", [this] { Step(); });
 }
 
-AnimationWorld::~AnimationWorld() = default;
+// Globals are destroyed while their runtime is still the current one.
+AnimationWorld::~AnimationWorld() {
+  if (Runtime* rt = Runtime::CurrentOrNull()) rt->ReleaseFrameStep(FrameStep::Animation);
+}
 
 AnimationClipPtr AnimationWorld::LoadClip(const std::string& pathIn, std::string* error) {
   std::string path = WithFolder(pathIn, "Animations");
@@ -147,7 +145,6 @@ void AnimationWorld::Step() {
     float step = p->useUnscaledTime ? udt : dt;
     ObjectLife::Guard([&] { p->Step(step); });
   }
-  if (particleStep) ObjectLife::Guard([&] { particleStep(); });
 }
 
 }  // namespace engine

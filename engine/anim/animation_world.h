@@ -43,14 +43,12 @@ class AnimationWorld {
   // Gives an override set made in code its run-time path.
   std::string RegisterRuntimeController(const std::shared_ptr<RuntimeAnimatorController>& c);
 
-  // One animation phase: what the runtime's hook runs.
+  // The frame's animation step (animators, then clip players).
   void Step();
 
   // Registration (components call these from Awake).
   void Add(Animator* animator);
   void Add(Animation* player);
-  // Run after the clip players; the particle world installs itself here.
-  std::function<void()> particleStep;
 
   size_t animatorCount() const { return animators_.size(); }
 
@@ -72,7 +70,6 @@ class AnimationWorld {
   std::vector<Entry<Animation>> players_;
   std::vector<Animator*> animatorBatch_;
   std::vector<Animation*> playerBatch_;
-  std::function<void()> previousHook_;
 };
 
 }  // namespace engine

@@ -89,8 +89,6 @@ struct AudioWorld::Impl {
   int64_t pausedAt = 0;     // unscaled ticks when the pause began
   int64_t pausedTotal = 0;  // unscaled ticks spent paused before that
   bool warnedFull = false;
-  // The frame hook holds this weakly: once the world is gone the hook only chains on.
-  std::shared_ptr<int> alive = std::make_shared<int>(0);
 
   int64_t Now() const {
     int64_t unscaled = paused ? pausedAt : runtime->time().unscaledTicks;
@@ -247,15 +245,11 @@ AudioWorld::AudioWorld() : impl_(std::make_unique<Impl>()) {
   impl_->groups.push_back(std::make_shared<AudioMixerGroup>(this, "Music", 1.f));
   impl_->groups.push_back(std::make_shared<AudioMixerGroup>(this, "SFX", 1.f));
 
-  std::function<void()> previous = rt.animationHook;
-  std::weak_ptr<int> alive = impl_->alive;
-  rt.animationHook = [previous, alive, this] {
-    if (previous) previous();
-    if (alive.lock()) Sync();
-  };
+  rt.TakeFrameStep(FrameStep::AudioSync, "AudioWorld", [this] { Sync(); });
 }
 
 AudioWorld::~AudioWorld() {
+  impl_->runtime->ReleaseFrameStep(FrameStep::AudioSync);
   for (AudioSource* s : impl_->sources) s->world_ = nullptr;
   for (auto& g : impl_->groups) g->DetachFromWorld();
   impl_->Close();

@@ -1,9 +1,13 @@
 #include "engine/core/component.h"
 
+#include "engine/core/component_pool.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object_life.h"
 
 namespace engine {
+
+void* Component::operator new(size_t size) { return ComponentPool::Shared().Allocate(size); }
+void Component::operator delete(void* p, size_t size) { ComponentPool::Shared().Free(p, size); }
 
 Component::Component() = default;
 Component::~Component() = default;

@@ -3,7 +3,9 @@
 // lifecycle methods below; the frame order and the exact rules are in
 // docs/engine-semantics.md. Override the ones you need (public or private both work).
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,17 @@ enum ComponentCallbacks : uint32_t {
 class Component : public Object {
  public:
   ~Component() override;
+
+  // Components come from the component pool (engine/core/component_pool.h), which keeps
+  // components of one type side by side for the frame's update walks.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+  static void* operator new(size_t size, std::align_val_t align) {
+    return ::operator new(size, align);
+  }
+  static void operator delete(void* p, size_t size, std::align_val_t align) {
+    ::operator delete(p, size, align);
+  }
 
   GameObject& gameObject() const { return *gameObject_; }
   Transform& transform() const;
@@ -82,7 +95,7 @@ class Component : public Object {
 
   // The frame's update loops read `live_` and then call through the vtable: keep the
   // flags right after the base so both sit in the object's first cache line.
-  bool live_ = false;        // enabled and active in hierarchy, OnEnable delivered
+  bool live_ = false;  // enabled and active in hierarchy, OnEnable delivered
   bool enabled_ = true;
   bool awake_ = false;
   uint32_t callbacks_ = 0;

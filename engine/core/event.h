@@ -50,6 +50,21 @@ class Event {
     }
   }
 
+  // Like Invoke, but every handler runs through `guard` (which catches and logs what it
+  // throws), so one failing handler does not keep the later ones from running. Changing the
+  // list during the walk still ends it with InvalidOperationException.
+  template <class Guard>
+  void InvokeEach(Guard&& guard, Args... args) {
+    const uint64_t v = version_;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      auto& e = entries_[i];
+      if (e.bound && !e.owner) continue;
+      Handler h = e.handler;  // the entry may go away inside the call
+      guard([&] { h(args...); });
+      if (version_ != v) throw InvalidOperationException(kCollectionModified);
+    }
+  }
+
  private:
   struct Entry {
     int id;

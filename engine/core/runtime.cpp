@@ -63,7 +63,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 
   dataDir_ = options_.dataDir;
   if (dataDir_.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "parasite-run-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (options_.tempDataDirName + "-XXXXXX")).string();
     if (mkdtemp(pattern.data())) {
       dataDir_ = pattern;
       ownsTempDataDir_ = true;
@@ -71,7 +72,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   } else {
     std::error_code ec;
     std::filesystem::create_directories(dataDir_, ec);
-    if (ec) Log::Error("Runtime: could not create the data folder '" + dataDir_ + "': " + ec.message());
+    if (ec)
+      Log::Error("Runtime: could not create the data folder '" + dataDir_ + "': " + ec.message());
   }
   if (options_.logToFile) {
     std::string err;
@@ -142,100 +144,164 @@ void Runtime::RunFrames(int64_t count) {
   for (int64_t i = 0; i < count && !quitRequested_; ++i) Frame();
 }
 
-// The frame, in the one order the whole engine keeps. Nothing else decides the order.
+// The frame, in the one order the whole engine keeps: the steps of kFrameSteps
+// (runtime.h), each phase announced to the observers before its first step. Nothing else
+// decides the order.
 void Runtime::Frame(int64_t unscaledTicks) {
   inFrame_ = true;
-  NotifyPhase(FramePhase::FrameStart);
+  frameTicks_ = unscaledTicks;
+  for (size_t i = 0; i < kFrameStepCount;) {
+    const FrameStepInfo& s = kFrameSteps[i];
+    if (i == 0 || kFrameSteps[i - 1].phase != s.phase) NotifyPhase(s.phase);
+    if (s.phase == FramePhase::FixedSteps) {
+      i = RunFixedSteps(i);
+    } else {
+      RunFrameStep(s.step);
+      ++i;
+    }
+  }
+  NotifyPhase(FramePhase::FrameEnd);
+  inFrame_ = false;
+}
 
-  // Clocks.
+void Runtime::RunFrameStep(FrameStep step) {
+  switch (step) {
+    case FrameStep::Clocks:
+      AdvanceClocks();
+      return;
+    case FrameStep::InputState:
+      Global<InputState>().BeginFrame();
+      return;
+    case FrameStep::SceneLoads:
+      scenes_->AdvanceAsync();
+      return;
+    case FrameStep::StartPassBeforeFixed:
+    case FrameStep::StartPassBeforeUpdate:
+      RunStartPass();
+      return;
+    case FrameStep::FixedUpdate:
+      RunUpdateList(UpdateKind::FixedUpdate);
+      return;
+    case FrameStep::Update:
+      RunUpdateList(UpdateKind::Update);
+      return;
+    case FrameStep::Routines:
+      routines_->Tick();
+      return;
+    case FrameStep::Timers:
+      timers_->Tick();
+      return;
+    case FrameStep::Tweens:
+      tweens_->Tick();
+      return;
+    case FrameStep::LateUpdate:
+      RunUpdateList(UpdateKind::LateUpdate);
+      return;
+    case FrameStep::Flush:
+      Flush();
+      return;
+    case FrameStep::PlatformEvents:
+    case FrameStep::UI:
+    case FrameStep::WorkerResults:
+    case FrameStep::PhysicsStep:
+    case FrameStep::Navigation:
+    case FrameStep::Animation:
+    case FrameStep::Particles:
+    case FrameStep::AudioSync:
+    case FrameStep::Render:
+      break;
+  }
+  // A subsystem step: a copy, so an owner that gives the step back inside the call is safe.
+  if (auto& slot = steps_[size_t(step)]; slot.run) {
+    auto run = slot.run;
+    run();
+  }
+}
+
+void Runtime::TakeFrameStep(FrameStep step, std::string owner, std::function<void()> run) {
+  const FrameStepInfo& info = FrameStepInfoOf(step);
+  StepSlot& slot = steps_[size_t(step)];
+  if (info.owner != StepOwner::Subsystem || !slot.owner.empty()) {
+    // A programmer error: two subsystems would both decide what this step does.
+    std::fprintf(stderr, "engine: '%s' cannot take the frame step '%s': owned by '%s'\n",
+                 owner.c_str(), info.name,
+                 info.owner == StepOwner::Runtime ? "runtime" : slot.owner.c_str());
+    std::abort();
+  }
+  slot.owner = owner.empty() ? std::string("(unnamed)") : std::move(owner);
+  slot.run = std::move(run);
+}
+
+void Runtime::ReleaseFrameStep(FrameStep step) {
+  if (FrameStepInfoOf(step).owner != StepOwner::Subsystem) return;
+  steps_[size_t(step)] = {};
+}
+
+std::string Runtime::FrameStepOwner(FrameStep step) const {
+  if (FrameStepInfoOf(step).owner == StepOwner::Runtime) return "runtime";
+  return steps_[size_t(step)].owner;
+}
+
+void Runtime::AdvanceClocks() {
   TimeState& t = time_;
   ++t.frameCount;
-  t.unscaledDeltaTicks = std::clamp<int64_t>(unscaledTicks, 0, t.maximumDeltaTicks);
+  t.unscaledDeltaTicks = std::clamp<int64_t>(frameTicks_, 0, t.maximumDeltaTicks);
   t.unscaledTicks += t.unscaledDeltaTicks;
   double scaled = double(t.unscaledDeltaTicks) * double(t.timeScale) + t.gameTickCarry;
   int64_t whole = int64_t(std::floor(scaled));
   t.gameTickCarry = scaled - double(whole);
   t.gameDeltaTicks = whole;
   t.gameTicks += whole;
-
-  NotifyPhase(FramePhase::Input);
-  if (inputHook) inputHook();
-  Global<InputState>().BeginFrame();
-  if (uiHook) uiHook();  // UI layout and pointer events, right after the input state
-
-  NotifyPhase(FramePhase::AsyncResults);
-  scenes_->AdvanceAsync();
-  if (asyncResultsHook) asyncResultsHook();
-
-  NotifyPhase(FramePhase::StartPassBeforeFixed);
-  RunStartPass();
-
-  NotifyPhase(FramePhase::FixedSteps);
-  RunFixedSteps();
-
-  NotifyPhase(FramePhase::StartPassBeforeUpdate);
-  RunStartPass();
-
-  NotifyPhase(FramePhase::Update);
-  RunUpdateList(0);
-
-  NotifyPhase(FramePhase::TimersAndTweens);
-  routines_->Tick();
-  timers_->Tick();
-  tweens_->Tick();
-
-  NotifyPhase(FramePhase::Navigation);
-  if (navigationHook) navigationHook();
-
-  NotifyPhase(FramePhase::Animation);
-  if (animationHook) animationHook();
-
-  NotifyPhase(FramePhase::LateUpdate);
-  RunUpdateList(2);
-
-  NotifyPhase(FramePhase::Flush);
-  Flush();
-
-  NotifyPhase(FramePhase::Render);
-  if (renderHook) renderHook();
-
-  NotifyPhase(FramePhase::FrameEnd);
-  inFrame_ = false;
 }
 
-void Runtime::RunFixedSteps() {
+size_t Runtime::RunFixedSteps(size_t first) {
+  size_t end = first;
+  while (end < kFrameStepCount && kFrameSteps[end].phase == FramePhase::FixedSteps) ++end;
   TimeState& t = time_;
   // A fixed step runs for every whole step of game time not yet covered. The maximum
   // delta already bounds how many that can be in one frame.
   while (t.fixedTicks + t.fixedStepTicks <= t.gameTicks) {
     t.inFixedStep = true;
-    RunUpdateList(1);
-    if (physicsStepHook) physicsStepHook();
+    for (size_t i = first; i < end; ++i) RunFrameStep(kFrameSteps[i].step);
     t.inFixedStep = false;
     t.fixedTicks += t.fixedStepTicks;
   }
+  return end;
 }
 
-void Runtime::RunUpdateList(int which) {
-  std::vector<Component*>& list = which == 0 ? updateList_ : (which == 1 ? fixedList_ : lateList_);
+namespace {
+// One walk of an update list. The components it calls sit side by side in the component
+// pool (engine/core/component_pool.h), so the walk reads memory nearly in sequence.
+template <void (Component::*Callback)()>
+void WalkUpdateList(const std::vector<Component*>& list) {
   // Components that start during this walk join at the next Start pass, so the size is
   // fixed here.
   const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = list[i];
-    if (!c->live_) continue;
+    if (!c->isActiveAndEnabled()) continue;
     try {
-      if (which == 0)
-        c->Update();
-      else if (which == 1)
-        c->FixedUpdate();
-      else
-        c->LateUpdate();
+      (c->*Callback)();
     } catch (const std::exception& e) {
       ObjectLife::LogFailure(e);
     } catch (...) {
       ObjectLife::LogUnknownFailure();
     }
+  }
+}
+}  // namespace
+
+void Runtime::RunUpdateList(UpdateKind kind) {
+  switch (kind) {
+    case UpdateKind::Update:
+      WalkUpdateList<&Component::Update>(updateList_);
+      return;
+    case UpdateKind::FixedUpdate:
+      WalkUpdateList<&Component::FixedUpdate>(fixedList_);
+      return;
+    case UpdateKind::LateUpdate:
+      WalkUpdateList<&Component::LateUpdate>(lateList_);
+      return;
   }
 }
 
@@ -309,22 +375,44 @@ void Runtime::Flush() {
       ++i;
     }
   }
-  // OnDestroy may destroy more objects or request scene loads; loop until settled, with a
-  // bound so a runaway chain cannot hang the frame.
-  for (int round = 0; round < 64; ++round) {
-    if (destroyQueue_.empty() && !scenes_->HasPending()) break;
-    while (!destroyQueue_.empty()) {
+  // OnDestroy may destroy more objects or request scene loads; loop until settled. Each
+  // round destroys what the last one queued (destructions before scene swaps), with a
+  // bound so a runaway chain cannot hang the frame: what is left waits for the next flush.
+  bool settled = false;
+  for (int round = 0; round < kMaxFlushRounds; ++round) {
+    if (!destroyQueue_.empty()) {
       std::vector<Ref<Object>> batch;
       batch.swap(destroyQueue_);
       for (auto& r : batch)
         if (Object* o = r.get()) ObjectLife::DestroyNow(*o);
+      continue;
     }
-    if (scenes_->HasPending()) {
-      scenes_->ApplyPending();
-      if (scenes_->HasPending()) break;  // waiting for activation
+    if (!scenes_->HasPending()) {
+      settled = true;
+      break;
+    }
+    scenes_->ApplyPending();
+    if (scenes_->HasPending() && destroyQueue_.empty()) {
+      settled = true;  // waiting for activation
+      break;
     }
   }
+  if (!settled) LogCutOffChain();
   CompactLists();
+}
+
+void Runtime::LogCutOffChain() {
+  std::string left;
+  size_t count = 0;
+  for (auto& r : destroyQueue_)
+    if (Object* o = r.get()) {
+      if (count < 3) left += std::string(count ? ", " : "") + "'" + o->name() + "'";
+      ++count;
+    }
+  if (count > 3) left += " and " + std::to_string(count - 3) + " more";
+  if (count == 0) left = "a scene load";
+  Log::Error("Flush: destructions and scene loads still going after " +
+             std::to_string(kMaxFlushRounds) + " rounds; left for the next frame: " + left);
 }
 
 void Runtime::CompactLists() {

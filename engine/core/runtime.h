@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -45,7 +46,9 @@ struct RuntimeOptions {
   // Folders of content made at build time (compiled level maps), searched after
   // contentDir for anything it does not hold.
   std::vector<std::string> generatedContentDirs;
-  std::string dataDir;                 // persistent data folder; empty: a temporary one
+  std::string dataDir;  // persistent data folder; empty: a temporary one
+  // Name of the temporary data folder (a random suffix is added); the app names it.
+  std::string tempDataDirName = "engine-run";
   uint64_t seed = 0;
   bool headless = true;
   bool logToFile = false;  // open <dataDir>/log.txt
@@ -54,7 +57,7 @@ struct RuntimeOptions {
 };
 
 // Pieces of the frame, in order (see Runtime::Frame). Observers (the trace, tools) can
-// watch them.
+// watch them: each is announced before its first step runs.
 enum class FramePhase : int32_t {
   FrameStart,
   Input,
@@ -71,6 +74,87 @@ enum class FramePhase : int32_t {
   Render,
   FrameEnd,
 };
+
+// Every step of a frame, in the order Runtime::Frame runs them. kFrameSteps below lists
+// each with its phase and its owner: the runtime runs its own steps; a subsystem step runs
+// whatever the one subsystem that took it registered (nothing while nobody has).
+enum class FrameStep : int32_t {
+  Clocks,
+  PlatformEvents,  // the window: platform events into the input state
+  InputState,      // the input state starts its frame
+  UI,              // UI layout, pointer events, text entry
+  SceneLoads,      // asynchronous scene loads are prepared
+  WorkerResults,   // results of work done on other threads
+  StartPassBeforeFixed,
+  FixedUpdate,  // in each fixed step: every FixedUpdate,
+  PhysicsStep,  // then the physics world (trigger and collision events)
+  StartPassBeforeUpdate,
+  Update,
+  Routines,
+  Timers,
+  Tweens,
+  Navigation,  // agents steer and move
+  Animation,   // animators and animation players
+  Particles,
+  AudioSync,  // audio sources follow their objects and the listener
+  LateUpdate,
+  Flush,  // destruction, scene swaps, list compaction
+  Render,
+};
+
+enum class StepOwner : int32_t { Runtime, Subsystem };
+
+struct FrameStepInfo {
+  FrameStep step;
+  FramePhase phase;
+  StepOwner owner;
+  const char* name;
+};
+
+// The whole frame, in order. Steps of the FixedSteps phase run once per fixed step.
+inline constexpr FrameStepInfo kFrameSteps[] = {
+    {FrameStep::Clocks, FramePhase::FrameStart, StepOwner::Runtime, "clocks"},
+    {FrameStep::PlatformEvents, FramePhase::Input, StepOwner::Subsystem, "platform events"},
+    {FrameStep::InputState, FramePhase::Input, StepOwner::Runtime, "input state"},
+    {FrameStep::UI, FramePhase::Input, StepOwner::Subsystem, "UI"},
+    {FrameStep::SceneLoads, FramePhase::AsyncResults, StepOwner::Runtime, "scene loads"},
+    {FrameStep::WorkerResults, FramePhase::AsyncResults, StepOwner::Subsystem, "worker results"},
+    {FrameStep::StartPassBeforeFixed, FramePhase::StartPassBeforeFixed, StepOwner::Runtime,
+     "start pass"},
+    {FrameStep::FixedUpdate, FramePhase::FixedSteps, StepOwner::Runtime, "FixedUpdate"},
+    {FrameStep::PhysicsStep, FramePhase::FixedSteps, StepOwner::Subsystem, "physics step"},
+    {FrameStep::StartPassBeforeUpdate, FramePhase::StartPassBeforeUpdate, StepOwner::Runtime,
+     "start pass"},
+    {FrameStep::Update, FramePhase::Update, StepOwner::Runtime, "Update"},
+    {FrameStep::Routines, FramePhase::TimersAndTweens, StepOwner::Runtime, "routines"},
+    {FrameStep::Timers, FramePhase::TimersAndTweens, StepOwner::Runtime, "timers"},
+    {FrameStep::Tweens, FramePhase::TimersAndTweens, StepOwner::Runtime, "tweens"},
+    {FrameStep::Navigation, FramePhase::Navigation, StepOwner::Subsystem, "navigation"},
+    {FrameStep::Animation, FramePhase::Animation, StepOwner::Subsystem, "animation"},
+    {FrameStep::Particles, FramePhase::Animation, StepOwner::Subsystem, "particles"},
+    {FrameStep::AudioSync, FramePhase::Animation, StepOwner::Subsystem, "audio sync"},
+    {FrameStep::LateUpdate, FramePhase::LateUpdate, StepOwner::Runtime, "LateUpdate"},
+    {FrameStep::Flush, FramePhase::Flush, StepOwner::Runtime, "flush"},
+    {FrameStep::Render, FramePhase::Render, StepOwner::Subsystem, "render"},
+};
+inline constexpr size_t kFrameStepCount = std::size(kFrameSteps);
+
+namespace detail {
+// The table lists each step at its enum value, with phases in frame order.
+constexpr bool FrameStepsInOrder() {
+  for (size_t i = 0; i < kFrameStepCount; ++i) {
+    if (size_t(kFrameSteps[i].step) != i) return false;
+    if (i > 0 && kFrameSteps[i].phase < kFrameSteps[i - 1].phase) return false;
+  }
+  return true;
+}
+static_assert(FrameStepsInOrder(), "kFrameSteps must list every FrameStep in order");
+}  // namespace detail
+
+constexpr const FrameStepInfo& FrameStepInfoOf(FrameStep step) { return kFrameSteps[size_t(step)]; }
+
+// Which per-frame list RunUpdateList walks.
+enum class UpdateKind : int32_t { Update, FixedUpdate, LateUpdate };
 
 class Runtime {
  public:
@@ -104,13 +188,21 @@ class Runtime {
   template <class T>
   T& Global() {
     const size_t slot = detail::GlobalSlotOf<T>();
-    if (slot < globalSlots_.size() && globalSlots_[slot]) return *static_cast<T*>(globalSlots_[slot]);
+    if (slot < globalSlots_.size() && globalSlots_[slot])
+      return *static_cast<T*>(globalSlots_[slot]);
     auto owned = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
     T* raw = static_cast<T*>(owned.get());
     if (globalSlots_.size() <= slot) globalSlots_.resize(slot + 1, nullptr);
     globalSlots_[slot] = raw;
     globals_.push_back({slot, std::move(owned)});
     return *raw;
+  }
+
+  // The global of type T if something made it, else nullptr (never creates one).
+  template <class T>
+  T* FindGlobal() {
+    const size_t slot = detail::GlobalSlotOf<T>();
+    return slot < globalSlots_.size() ? static_cast<T*>(globalSlots_[slot]) : nullptr;
   }
 
   // Runs one frame. Headless: the unscaled clock advances exactly 1/60 s. Windowed the
@@ -138,19 +230,16 @@ class Runtime {
   int AddFrameObserver(std::function<void(FramePhase)> fn);
   void RemoveFrameObserver(int id);
 
-  // Hook for the input backend: called at the Input phase.
-  std::function<void()> inputHook;
-  // Hook for the renderer: called at the Render phase.
-  std::function<void()> renderHook;
-  // Hooks the subsystems of the later layers run at fixed points of the frame.
-  std::function<void()> physicsStepHook;    // inside each fixed step, after FixedUpdate
-  std::function<void()> navigationHook;     // after timers and tweens
-  std::function<void()> animationHook;      // after navigation
-  std::function<void()> asyncResultsHook;   // worker-thread results
-  // The UI event system's "click this object" entry (input scripts, tools).
-  std::function<void(GameObject&)> uiClickHook;
-  // The UI toolkit's frame step (layout, pointer events), run in the Input phase.
-  std::function<void()> uiHook;
+  // A subsystem takes one of the frame's subsystem steps (see kFrameSteps): `run` is what
+  // the step does from now on. One owner per step: taking a step someone owns, or one the
+  // runtime runs itself, is a programmer error and aborts.
+  void TakeFrameStep(FrameStep step, std::string owner, std::function<void()> run);
+  // The owner gives its step back (its destructor does); the step does nothing until taken.
+  void ReleaseFrameStep(FrameStep step);
+  // Who owns a step: "runtime", the subsystem's name, or "" for a step nobody took.
+  std::string FrameStepOwner(FrameStep step) const;
+  // Runs one step on its own, outside a frame (benchmarks, tools).
+  void RunFrameStep(FrameStep step);
 
   // Bumped by every change of any transform's pose or parent, so systems that mirror
   // transforms (physics) can tell in one compare that nothing moved.
@@ -171,9 +260,14 @@ class Runtime {
  private:
   friend class ObjectLife;
   void NotifyPhase(FramePhase phase);
-  void RunFixedSteps();
-  void RunUpdateList(int which);
+  void AdvanceClocks();
+  // Runs the FixedSteps-phase steps starting at kFrameSteps[first] once per due fixed
+  // step; returns the index of the first step after them.
+  size_t RunFixedSteps(size_t first);
+  void RunUpdateList(UpdateKind kind);
   void CompactLists();
+  void LogCutOffChain();
+  static constexpr int kMaxFlushRounds = 64;
 
   RuntimeOptions options_;
   std::string dataDir_;
@@ -196,6 +290,13 @@ class Runtime {
   };
   std::vector<GlobalEntry> globals_;  // in creation order, for destruction
   std::vector<void*> globalSlots_;    // by slot number, for lookup
+
+  struct StepSlot {
+    std::string owner;
+    std::function<void()> run;
+  };
+  StepSlot steps_[kFrameStepCount];
+  int64_t frameTicks_ = 0;  // the step Frame() was given, for the clocks step
 
   InstanceId lastInstanceId_ = 0;
   std::vector<Component*> pendingStart_;
@@ -226,10 +327,10 @@ void Destroy(const Ref<T>& ref, float delaySeconds = 0) {
 void RegisterBootHook(const char* name, void (*fn)());
 void RunBootHooks();
 
-#define ENGINE_BEFORE_SCENE_LOAD(fn)                                                   \
-  static const bool ENGINE_CONCAT(engine_boot_hook_, __LINE__) = [] {                  \
-    ::engine::RegisterBootHook(#fn, &fn);                                              \
-    return true;                                                                       \
+#define ENGINE_BEFORE_SCENE_LOAD(fn)                                  \
+  static const bool ENGINE_CONCAT(engine_boot_hook_, __LINE__) = [] { \
+    ::engine::RegisterBootHook(#fn, &fn);                             \
+    return true;                                                      \
   }()
 
 }  // namespace engine

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/anim/animation_world.h"
 #include "engine/core/object_life.h"
 #include "engine/core/runtime.h"
 #include "engine/particles/particle_system.h"
@@ -10,10 +9,14 @@
 namespace engine {
 
 ParticleWorld::ParticleWorld() {
-  Runtime::Current().Global<AnimationWorld>().particleStep = [this] { Step(); };
+  Runtime::Current().TakeFrameStep(FrameStep::Particles, "ParticleWorld",
+                                   [this] { ObjectLife::Guard([&] { Step(); }); });
 }
 
-ParticleWorld::~ParticleWorld() = default;
+// Globals are destroyed while their runtime is still the current one.
+ParticleWorld::~ParticleWorld() {
+  if (Runtime* rt = Runtime::CurrentOrNull()) rt->ReleaseFrameStep(FrameStep::Particles);
+}
 
 void ParticleWorld::Add(ParticleSystem* system) {
   InstanceId id = system->GetInstanceID();

@@ -1,8 +1,7 @@
 #pragma once
 // ParticleWorld: the particle systems of one runtime (Runtime::Global<ParticleWorld>()),
-// stepped in instance-id (creation) order once per frame. It runs as the particle step of
-// the animation phase (AnimationWorld::particleStep), after animators and clip players,
-// and installs itself there when it is first created.
+// stepped in instance-id (creation) order once per frame. It owns the frame's particles
+// step (after animation, before audio sync), taken when it is first created.
 
 #include <vector>
 

@@ -998,13 +998,14 @@ Bounds WorldImpl::BoundsOf(ColliderRec& rec) {
 PhysicsWorld::PhysicsWorld() : runtime_(&Runtime::Current()) {
   impl_ = std::make_unique<detail::WorldImpl>(*runtime_);
   impl_->LoadSettings(runtime_->contentDir() + "/Settings/Physics.json");
-  runtime_->physicsStepHook = [this] { Step(Time::fixedDeltaTime()); };
+  runtime_->TakeFrameStep(FrameStep::PhysicsStep, "PhysicsWorld",
+                          [this] { Step(Time::fixedDeltaTime()); });
   tCache = {runtime_, this};
 }
 
 PhysicsWorld::~PhysicsWorld() {
   if (tCache.world == this) tCache = {};
-  runtime_->physicsStepHook = nullptr;
+  runtime_->ReleaseFrameStep(FrameStep::PhysicsStep);
 }
 
 PhysicsWorld& PhysicsWorld::Current() {

@@ -34,7 +34,7 @@ class PhysicsWorld {
   // The current runtime's world, created on first use.
   static PhysicsWorld& Current();
 
-  // One fixed step (the runtime calls it through physicsStepHook).
+  // One fixed step (the runtime runs it as the frame's physics step).
   void Step(float dt);
 
   detail::WorldImpl& impl() { return *impl_; }

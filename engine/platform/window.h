@@ -14,7 +14,7 @@ namespace engine {
 class Runtime;
 
 struct WindowOptions {
-  std::string title = "Parasite";
+  std::string title;  // the app names its window
   int width = 540;
   int height = 960;
   bool fullscreen = false;

@@ -214,6 +214,14 @@ bool HasLiveRoots(const Scene& scene) {
 // Rounds of teardown allowed for objects that teardown callbacks create; a spawner that
 // keeps going past this loses its objects without callbacks.
 constexpr int kTeardownRounds = 8;
+
+// Raises a scene event with one catch per subscriber: a failing subscriber is logged and
+// the others still hear of the scene.
+template <class... Params, class... Args>
+void RaiseEach(Event<Params...>& event, Args&&... args) {
+  ObjectLife::Guard(
+      [&] { event.InvokeEach([](auto&& call) { ObjectLife::Guard(call); }, args...); });
+}
 }  // namespace
 
 void SceneManager::ReleaseRoots(Scene& scene) {
@@ -243,7 +251,7 @@ void SceneManager::Unload(Scene& scene) {
   scene.loaded_ = false;
   if (!wasLoaded) return;
   if (onSceneEvent) onSceneEvent("unloaded", scene.name_);
-  ObjectLife::Guard([&] { sceneUnloaded.Invoke(scene); });
+  RaiseEach(sceneUnloaded, scene);
 }
 
 void SceneManager::UnloadLeftovers() {
@@ -284,8 +292,8 @@ void SceneManager::Activate(AsyncOperation& op) {
   op.progress_ = 1.0f;
   op.done_ = true;
   if (onSceneEvent) onSceneEvent("activated", op.sceneName_);
-  ObjectLife::Guard([&] { sceneLoaded.Invoke(*raw, op.mode_); });
-  ObjectLife::Guard([&] { op.completed.Invoke(op); });
+  RaiseEach(sceneLoaded, *raw, op.mode_);
+  RaiseEach(op.completed, op);
 }
 
 void SceneManager::UnloadAll() {

@@ -28,21 +28,23 @@ namespace engine {
 
 UISystem::UISystem()
     : frame_(std::make_unique<UIFrame>()), input_(std::make_unique<PointerInput>()) {}
-UISystem::~UISystem() = default;
+// Globals are destroyed while their runtime is still the current one.
+UISystem::~UISystem() {
+  if (installed_)
+    if (Runtime* rt = Runtime::CurrentOrNull()) rt->ReleaseFrameStep(FrameStep::UI);
+}
 
 UISystem& UISystem::Get() {
   Runtime& rt = Runtime::Current();
   UISystem& ui = rt.Global<UISystem>();
   if (!ui.installed_) {
     ui.installed_ = true;
-    if (!rt.uiHook)
-      rt.uiHook = [] {
-        if (Runtime* r = Runtime::CurrentOrNull()) r->Global<UISystem>().Tick();
-      };
-    if (!rt.uiClickHook) rt.uiClickHook = [](GameObject& go) { UISystem::Get().Click(go); };
+    rt.TakeFrameStep(FrameStep::UI, "UISystem", [&ui] { ui.Tick(); });
   }
   return ui;
 }
+
+UISystem* UISystem::Find() { return Runtime::Current().FindGlobal<UISystem>(); }
 
 RectTransform* UISystem::EnsureRectTransform(GameObject& go) {
   if (auto* rt = FindExact<RectTransform>(go)) return rt;

@@ -3,11 +3,10 @@
 // pointer events, feeds typed text to the focused input field, answers UI ray casts and
 // gives the renderer the frame's draw list.
 //
-// The first UI component made in a runtime installs two runtime hooks (unless someone set
-// them already): `uiHook`, which the frame calls at its input phase, right after the
-// pointer state is updated (layout, then pointer events, then text entry), and
-// `uiClickHook`, the input script's "click this object". Everything except drawing works
-// without GL.
+// The first UI component made in a runtime makes it the owner of the frame's UI step, which
+// runs in the input phase right after the pointer state is updated (layout, then pointer
+// events, then text entry). `Click` is the input script's "click this object". Everything
+// except drawing works without GL.
 
 #include <memory>
 #include <vector>
@@ -33,12 +32,14 @@ class UISystem {
   UISystem(const UISystem&) = delete;
   UISystem& operator=(const UISystem&) = delete;
 
-  // The current runtime's UI (hooks installed on first use).
+  // The current runtime's UI (it takes the frame's UI step on first use).
   static UISystem& Get();
+  // The current runtime's UI if a UI component made one, else nullptr.
+  static UISystem* Find();
   // The object's RectTransform, added when missing.
   static RectTransform* EnsureRectTransform(GameObject& go);
 
-  // The frame's UI step (what uiHook runs).
+  // The frame's UI step.
   void Tick();
   // Lays out every root canvas: places screen-space ones on the screen and their trees in
   // their rects.

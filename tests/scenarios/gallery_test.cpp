@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/ui_system.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -27,8 +28,9 @@ TEST(GalleryScene, LoadsCleanlyAndItsButtonsPlaySounds) {
     auto* source = t->gameObject().GetComponent<engine::AudioSource>();
     ASSERT_NE(source, nullptr) << path;
     EXPECT_FALSE(source->isPlaying()) << path;
-    ASSERT_TRUE(rt.uiClickHook) << "the UI event system installs the click entry";
-    rt.uiClickHook(t->gameObject());
+    engine::UISystem* uiSystem = engine::UISystem::Find();
+    ASSERT_NE(uiSystem, nullptr) << "UI components make the UI system";
+    uiSystem->Click(t->gameObject());
     rt.Frame();
     EXPECT_TRUE(source->isPlaying()) << path;
   }

@@ -38,11 +38,12 @@ NavMeshData::~NavMeshData() {
 NavWorld& NavWorld::Get() { return Runtime::Current().Global<NavWorld>(); }
 
 NavWorld::NavWorld() {
-  Runtime::Current().navigationHook = [this] { Step(); };
+  Runtime::Current().TakeFrameStep(FrameStep::Navigation, "NavWorld", [this] { Step(); });
 }
 
+// Globals are destroyed while their runtime is still the current one.
 NavWorld::~NavWorld() {
-  if (Runtime* rt = Runtime::CurrentOrNull()) rt->navigationHook = nullptr;
+  if (Runtime* rt = Runtime::CurrentOrNull()) rt->ReleaseFrameStep(FrameStep::Navigation);
 }
 
 void NavWorld::SetData(std::shared_ptr<NavMeshData> data, NavMeshSurface* owner) {

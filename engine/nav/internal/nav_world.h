@@ -1,7 +1,7 @@
 #pragma once
 // Internal: the navigation world of one runtime. It holds the live mesh (the last one a
 // surface built), a generation count that agents compare to know when to re-bind, and
-// the list of enabled agents it moves once per frame from the runtime's navigation hook.
+// the list of enabled agents it moves once per frame as the frame's navigation step.
 // Only engine/nav/*.cpp include this.
 
 #include <cstdint>

@@ -428,6 +428,61 @@ TEST_F(Rule03_OnlyDestructionIsDeferred, DelayedDestroyWaitsItsGameTimeThenGoesA
   EXPECT_FALSE(ref);
 }
 
+// Each OnDestroy makes a new object of its kind and destroys it: a chain with no end.
+struct ChainCount {
+  int destroyed = 0;
+};
+class EndlessChain : public engine::Behaviour {
+ public:
+  void OnDestroy() override {
+    ++engine::Runtime::Current().Global<ChainCount>().destroyed;
+    GameObject* next = GameObject::Create("Link");
+    next->AddComponent<EndlessChain>();
+    engine::Destroy(next);
+  }
+};
+
+TEST_F(Rule03_OnlyDestructionIsDeferred, EndlessDestroyChainIsCutOffAtTheBoundAndGoesOnNextFrame) {
+  GameObject* first = GameObject::Create("Link");
+  first->AddComponent<EndlessChain>();
+  rt.Frame();
+  engine::LogCapture cap;
+  engine::Destroy(first);
+  rt.Frame();  // returns: the flush stops after its bound
+  const int afterOne = rt.Global<ChainCount>().destroyed;
+  EXPECT_EQ(afterOne, 64);
+  EXPECT_TRUE(cap.Contains(engine::LogLevel::Error,
+                           "Flush: destructions and scene loads still going after 64 rounds; left "
+                           "for the next frame: 'Link'"));
+  // What was cut off is still queued and goes at the next flush.
+  GameObject* left = GameObject::Find("Link");
+  ASSERT_NE(left, nullptr);
+  EXPECT_TRUE(left->IsDestroyPending());
+  rt.Frame();
+  EXPECT_EQ(rt.Global<ChainCount>().destroyed, afterOne + 64);
+}
+
+TEST_F(Rule03_OnlyDestructionIsDeferred, AChainWithinTheBoundSettlesInOneFlushSilently) {
+  // Each OnDestroy destroys the next of 40 linked objects.
+  struct Link : engine::Behaviour {
+    Ref<GameObject> next;
+    void OnDestroy() override {
+      if (GameObject* n = next.get()) engine::Destroy(n);
+    }
+  };
+  std::vector<GameObject*> links;
+  for (int i = 0; i < 40; ++i) links.push_back(GameObject::Create("Chain" + std::to_string(i)));
+  for (int i = 0; i + 1 < 40; ++i)
+    links[size_t(i)]->AddComponent<Link>()->next = links[size_t(i) + 1];
+  Ref<GameObject> last = links.back();
+  rt.Frame();
+  engine::LogCapture cap;
+  engine::Destroy(links.front());
+  rt.Frame();
+  EXPECT_FALSE(last);
+  EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0u);
+}
+
 // ---- rule 4 ---------------------------------------------------------------------------
 
 using Rule04_RawPointersForTheFrameHandlesForLonger = LifecycleTest;

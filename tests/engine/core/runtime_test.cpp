@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/anim/animation_world.h"
+#include "engine/audio/audio_world.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/particles/particle_world.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/ui_system.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -101,29 +107,38 @@ TEST(FrameOrder, PhasesRunInTheDocumentedOrderEveryFrame) {
 
 // ---- rule 9 ---------------------------------------------------------------------------
 
+// Every subsystem step of the frame takes a probe that notes the step's name.
+void TakeEverySubsystemStep(engine::Runtime& rt) {
+  for (const engine::FrameStepInfo& s : engine::kFrameSteps)
+    if (s.owner == engine::StepOwner::Subsystem)
+      rt.TakeFrameStep(s.step, "probe", [name = s.name] { RunLines().push_back(name); });
+}
+
 TEST(Rule09_LibraryEventsAtDefinedPoints,
-     HooksRunAtTheirPhaseAndThePhysicsStepFollowsEachFixedUpdate) {
+     SubsystemStepsRunAtTheirPlaceAndThePhysicsStepFollowsEachFixedUpdate) {
   engine::Runtime rt(Options());
-  auto hook = [](const char* what) { return [what] { RunLines().push_back(what); }; };
-  rt.inputHook = hook("input");
-  rt.asyncResultsHook = hook("worker results");
-  rt.physicsStepHook = hook("physics step");
-  rt.navigationHook = hook("navigation");
-  rt.animationHook = hook("animation");
-  rt.renderHook = hook("render");
+  TakeEverySubsystemStep(rt);
   GameObject::Create("Body")->AddComponent<RunProbe>();
   rt.Frame();  // 50 ticks: no fixed step yet
   rt.Frame();  // 100 ticks: one fixed step
-  EXPECT_EQ(RunLines(), (std::vector<std::string>{
-                            "input", "worker results", "Start Body", "Update Body", "navigation",
-                            "animation", "LateUpdate Body", "render", "input", "worker results",
-                            "FixedUpdate Body", "physics step", "Update Body", "navigation",
-                            "animation", "LateUpdate Body", "render"}));
+  // The second frame is the first with a fixed step: FixedUpdate, then the physics step.
+  using Lines = std::vector<std::string>;
+  const Lines input = {"platform events", "UI", "worker results"};
+  const Lines rest = {"Update Body", "navigation",      "animation", "particles",
+                      "audio sync",  "LateUpdate Body", "render"};
+  Lines expected = input;
+  expected.push_back("Start Body");
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  expected.insert(expected.end(), input.begin(), input.end());
+  expected.insert(expected.end(), {"FixedUpdate Body", "physics step"});
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  EXPECT_EQ(RunLines(), expected);
 }
 
 TEST(Rule09_LibraryEventsAtDefinedPoints, EveryFixedStepOfAFrameRunsFixedUpdateThenThePhysicsStep) {
   engine::Runtime rt(Options());
-  rt.physicsStepHook = [] { RunLines().push_back("physics step"); };
+  rt.TakeFrameStep(engine::FrameStep::PhysicsStep, "probe",
+                   [] { RunLines().push_back("physics step"); });
   GameObject::Create("Body")->AddComponent<RunProbe>();
   rt.Frame();
   RunLines().clear();
@@ -132,6 +147,79 @@ TEST(Rule09_LibraryEventsAtDefinedPoints, EveryFixedStepOfAFrameRunsFixedUpdateT
   EXPECT_EQ(RunLines(), (std::vector<std::string>{
                             "FixedUpdate Body", "physics step", "FixedUpdate Body", "physics step",
                             "FixedUpdate Body", "physics step", "Update Body", "LateUpdate Body"}));
+}
+
+// ---- the app names the temporary data folder ------------------------------------------
+
+TEST(RuntimeDataDir, TheTemporaryFolderCarriesTheNameTheAppGaveAndGoesWithTheRuntime) {
+  engine::RuntimeOptions options = Options();
+  options.dataDir.clear();
+  options.tempDataDirName = "probe-run";
+  std::string dir;
+  {
+    engine::Runtime rt(options);
+    dir = rt.dataDir();
+    EXPECT_EQ(std::filesystem::path(dir).filename().string().rfind("probe-run-", 0), 0u) << dir;
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir));
+}
+
+// ---- one owner per frame step -----------------------------------------------------------
+
+TEST(FrameSteps, EachStepNamesItsOwnerAndAReleasedStepDoesNothingUntilTakenAgain) {
+  engine::Runtime rt(Options());
+  EXPECT_EQ(rt.FrameStepOwner(engine::FrameStep::Update), "runtime");
+  EXPECT_EQ(rt.FrameStepOwner(engine::FrameStep::Navigation), "");
+  rt.TakeFrameStep(engine::FrameStep::Navigation, "first", [] { RunLines().push_back("first"); });
+  EXPECT_EQ(rt.FrameStepOwner(engine::FrameStep::Navigation), "first");
+  rt.Frame();
+  rt.ReleaseFrameStep(engine::FrameStep::Navigation);
+  EXPECT_EQ(rt.FrameStepOwner(engine::FrameStep::Navigation), "");
+  rt.Frame();
+  rt.TakeFrameStep(engine::FrameStep::Navigation, "second", [] { RunLines().push_back("second"); });
+  rt.Frame();
+  EXPECT_EQ(RunLines(), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(FrameSteps, EachEngineSubsystemTakesItsStep) {
+  engine::Runtime rt(Options());
+  rt.Global<engine::AnimationWorld>();
+  rt.Global<engine::ParticleWorld>();
+  rt.Global<engine::AudioWorld>();
+  engine::PhysicsWorld::Current();
+  engine::UISystem::Get();
+  using engine::FrameStep;
+  const std::vector<std::pair<FrameStep, std::string>> owners = {
+      {FrameStep::Animation, "AnimationWorld"},
+      {FrameStep::Particles, "ParticleWorld"},
+      {FrameStep::AudioSync, "AudioWorld"},
+      {FrameStep::PhysicsStep, "PhysicsWorld"},
+      {FrameStep::UI, "UISystem"},
+      {FrameStep::Navigation, ""}};
+  for (const auto& [step, owner] : owners)
+    EXPECT_EQ(rt.FrameStepOwner(step), owner) << engine::FrameStepInfoOf(step).name;
+  rt.Frame();
+  rt.Shutdown();
+}
+
+using FrameStepsDeathTest = testing::Test;
+
+TEST_F(FrameStepsDeathTest, ASecondOwnerOrTakingARuntimeStepAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        engine::Runtime rt(Options());
+        rt.TakeFrameStep(engine::FrameStep::Navigation, "NavA", [] {});
+        rt.TakeFrameStep(engine::FrameStep::Navigation, "NavB", [] {});
+      },
+      "'NavB' cannot take the frame step 'navigation': owned by 'NavA'");
+  EXPECT_DEATH(
+      {
+        engine::Runtime rt(Options());
+        rt.TakeFrameStep(engine::FrameStep::Update, "Mine", [] {});
+      },
+      "'Mine' cannot take the frame step 'Update': owned by 'runtime'");
 }
 
 // ---- rule 11 --------------------------------------------------------------------------

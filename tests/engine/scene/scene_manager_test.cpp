@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,27 @@ TEST_F(Rule19_SceneSwapOrder, OldSceneGoesDownThenUnloadedThenNewSceneWakesThenL
                               "OnDestroy A1c", "OnDestroy A2", "unloaded SwapA", "Awake B1",
                               "OnEnable B1", "Awake B1c", "OnEnable B1c", "Awake B2", "OnEnable B2",
                               "loaded SwapB", "frame 2", "Start B1", "Start B1c", "Start B2"}));
+}
+
+TEST_F(Rule19_SceneSwapOrder, AFailingSceneEventSubscriberIsLoggedAndTheOthersStillRun) {
+  scenes.LoadScene("SwapA");
+  scenes.sceneUnloaded.Subscribe([](engine::Scene&) { throw std::runtime_error("unload broke"); });
+  scenes.sceneLoaded.Subscribe(
+      [](engine::Scene&, LoadSceneMode) { throw std::runtime_error("load broke"); });
+  WatchSceneEvents();  // subscribed after the failing ones
+  std::shared_ptr<engine::AsyncOperation> op = scenes.LoadSceneAsync("SwapB");
+  ASSERT_NE(op, nullptr);
+  op->completed.Subscribe([](engine::AsyncOperation&) { throw std::runtime_error("done broke"); });
+  op->completed.Subscribe([](engine::AsyncOperation&) { Lines().push_back("completed"); });
+  engine::LogCapture cap;
+  Lines().clear();
+  Step(3);
+  EXPECT_EQ(std::count(Lines().begin(), Lines().end(), "unloaded SwapA"), 1);
+  EXPECT_EQ(std::count(Lines().begin(), Lines().end(), "loaded SwapB"), 1);
+  EXPECT_EQ(std::count(Lines().begin(), Lines().end(), "completed"), 1);
+  for (const char* text : {"std::runtime_error: unload broke", "std::runtime_error: load broke",
+                           "std::runtime_error: done broke"})
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, text)) << text;
 }
 
 TEST_F(Rule19_SceneSwapOrder, SwapRequestedInAFrameRunsTheSameOrderAtItsFlush) {

@@ -9,6 +9,7 @@
 #include "engine/content/type_registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/ui_system.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace engine::uitest {
@@ -110,7 +111,8 @@ TEST_F(ButtonTest, ContentBoundClick_CallsTheNamedMethods) {
   auto* target = box->GetComponent<ClickTarget>();
   ASSERT_TRUE(target);
   local.Frame();
-  local.uiClickHook(box->transform().Find("Panel/Play")->gameObject());
+  ASSERT_NE(UISystem::Find(), nullptr);
+  UISystem::Find()->Click(box->transform().Find("Panel/Play")->gameObject());
   EXPECT_EQ(target->plays, 1);
   EXPECT_EQ(target->said, "hello");
 }

@@ -231,19 +231,20 @@ TEST_F(EventSystemTest, MaskedChild_IsHitOnlyInsideTheMask) {
   EXPECT_TRUE(events.empty());
 }
 
-TEST_F(EventSystemTest, ClickHook_ClicksTheButtonWithoutRaycasting) {
+TEST_F(EventSystemTest, ScriptClick_ClicksTheButtonWithoutRaycasting) {
   Button* button = back->gameObject().AddComponent<Button>();
   int clicks = 0;
   button->onClick.AddListener([&] { ++clicks; });
-  ASSERT_TRUE(rt.uiClickHook);
-  rt.uiClickHook(back->gameObject());  // covered by `front`, but a script names it directly
+  UISystem* ui = UISystem::Find();
+  ASSERT_NE(ui, nullptr);
+  ui->Click(back->gameObject());  // covered by `front`, but a script names it directly
   EXPECT_EQ(clicks, 1);
   button->interactable = false;
-  rt.uiClickHook(back->gameObject());
+  ui->Click(back->gameObject());
   EXPECT_EQ(clicks, 1);
   LogCapture cap;
   back->gameObject().SetActive(false);
-  rt.uiClickHook(back->gameObject());
+  ui->Click(back->gameObject());
   EXPECT_TRUE(cap.Contains(LogLevel::Warning,
                            "UI: click on 'Canvas/Back' ignored: the object is inactive"));
 }
