@@ -299,6 +299,9 @@ void LoadValue(const json& v, const FieldType* ft, void* field, BuildCtx& ctx, c
       LoadRecordFields(v, *rt, field, ctx, where, false);
       return;
     }
+    case FieldKind::Json:
+      *static_cast<json*>(field) = v;
+      return;
     case FieldKind::Event: {
       if (!v.is_array()) return mismatch("an array of {\"target\", \"method\"}");
       ctx.events.push_back({static_cast<EventBinding*>(field), v, where});
@@ -730,6 +733,7 @@ nlohmann::ordered_json SaveValue(const FieldType* ft, const void* field, SaveCtx
       const RecordType* rt = TypeRegistry::Instance().Find(ft->recordType());
       return rt ? SaveRecord(*rt, field, ctx) : oj(nullptr);
     }
+    case FieldKind::Json: return oj::parse(static_cast<const json*>(field)->dump());
     case FieldKind::Event: {
       auto* b = static_cast<const EventBinding*>(field);
       oj arr = oj::array();

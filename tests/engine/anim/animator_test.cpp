@@ -462,8 +462,9 @@ TEST(AnimatorOverrideFiles, LongChainOfFiles_IsCutAtTheNestingBoundWithAnError) 
   engine::LogCapture cap;
   auto top = engine::AnimatorController::Load("Chain0");
   ASSERT_TRUE(top);
-  EXPECT_TRUE(cap.ContainsSubstring("'Animators/Chain32': override-set files nest more than 32 deep "
-                                    "(from 'Animators/Chain0')"));
+  EXPECT_TRUE(
+      cap.ContainsSubstring("'Animators/Chain32': override-set files nest more than 32 deep "
+                            "(from 'Animators/Chain0')"));
   int depth = 0;
   for (auto* c = dynamic_cast<const AnimatorOverrideController*>(top.get()); c;
        c = dynamic_cast<const AnimatorOverrideController*>(c->runtimeAnimatorController().get()))
