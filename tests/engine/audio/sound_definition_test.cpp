@@ -94,8 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "envelope":{"hold":0.1}}]})",
                 "Sounds/Broken.json: engine::SoundDefinitionFile, field 'layers'[0], field "
                 "'envelope': unknown field 'hold' of "
-                "engine::SoundEnvelopeFile"
-                "sustain, release)"},
+                "engine::SoundEnvelopeFile"},
         BadCase{"filter_range", R"({"layers": [{"wave":"noise","duration":1,"lowPass":5}]})",
                 "Sounds/Broken.json: layers[0].lowPass: 5 is out of range (10 to 20000)"},
         BadCase{"repeat_count", R"({"layers": [{"wave":"noise","duration":0.1,
