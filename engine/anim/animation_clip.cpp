@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/anim/animation_world.h"
 #include "engine/anim/internal/asset_files.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "engine/json/bounded_json.h"
+#include "engine/json/record_json.h"
 
 namespace engine {
 
@@ -132,14 +133,61 @@ Vector3 AnimationClip::RootPositionAt(double time) const {
   return p;
 }
 
-// Reads one clip file's JSON into an AnimationClip, collecting every problem.
+// A clip file as written: the record loader checks its fields' names and types; the
+// parser below checks what they mean together. Keys and event arguments take several
+// shapes and are read as they were written.
+struct ClipTrackFile {
+  std::string path;
+  std::string property;
+  std::string component;
+  std::string field;
+  std::string interpolation;  // "linear" (also when empty) or "step"
+  json keys;                  // [[time, value], ...] or [{"time", "value"}, ...]
+};
+struct ClipEventFile {
+  float time = std::numeric_limits<float>::quiet_NaN();  // NaN: not given
+  std::string function;
+  json arg;  // a bool, number or text; null: none
+};
+struct AnimationClipFile {
+  std::string name;
+  float length = std::numeric_limits<float>::quiet_NaN();  // NaN: from the last key or event
+  bool loop = false;
+  std::string root;
+  std::vector<ClipTrackFile> tracks;
+  std::vector<ClipEventFile> events;
+};
+
+ENGINE_REGISTER_RECORD(ClipTrackFile) {
+  t.Field("path", &ClipTrackFile::path);
+  t.Field("property", &ClipTrackFile::property);
+  t.Field("component", &ClipTrackFile::component);
+  t.Field("field", &ClipTrackFile::field);
+  t.Field("interpolation", &ClipTrackFile::interpolation);
+  t.Field("keys", &ClipTrackFile::keys);
+}
+ENGINE_REGISTER_RECORD(ClipEventFile) {
+  t.Field("time", &ClipEventFile::time);
+  t.Field("function", &ClipEventFile::function);
+  t.Field("arg", &ClipEventFile::arg);
+}
+ENGINE_REGISTER_RECORD(AnimationClipFile) {
+  t.Field("name", &AnimationClipFile::name);
+  t.Field("length", &AnimationClipFile::length);
+  t.Field("loop", &AnimationClipFile::loop);
+  t.Field("root", &AnimationClipFile::root);
+  t.Field("tracks", &AnimationClipFile::tracks);
+  t.Field("events", &AnimationClipFile::events);
+}
+
+// Turns a clip file's record into an AnimationClip, collecting every problem.
 struct ClipParser {
   AnimationClip& clip;
   const std::string& source;
   std::vector<std::string>& errors;
 
-  static std::shared_ptr<AnimationClip> FromJson(const json& j, const std::string& name,
-                                                 const std::string& path,
+  static std::shared_ptr<AnimationClip> FromFile(const AnimationClipFile& file,
+                                                 const std::string& name, const std::string& path,
                                                  const std::string& sourceName,
                                                  std::vector<std::string>& errors);
 
@@ -147,36 +195,17 @@ struct ClipParser {
     errors.push_back(source + ": " + where + ": " + what);
   }
 
-  void ParseTrack(const json& j, size_t index) {
+  void ParseTrack(const ClipTrackFile& file, size_t index) {
     std::string where = "tracks[" + std::to_string(index) + "]";
-    if (!j.is_object()) return Error(where, "expected an object");
     ClipTrack tr;
-    std::string property;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& k = it.key();
-      const json& v = it.value();
-      if (k == "path" && v.is_string()) {
-        tr.path = v.get<std::string>();
-      } else if (k == "property" && v.is_string()) {
-        property = v.get<std::string>();
-      } else if (k == "component" && v.is_string()) {
-        tr.component = v.get<std::string>();
-      } else if (k == "field" && v.is_string()) {
-        tr.field = v.get<std::string>();
-      } else if (k == "interpolation" && v.is_string()) {
-        std::string s = v.get<std::string>();
-        if (s == "linear") {
-          tr.interpolation = TrackInterpolation::Linear;
-        } else if (s == "step") {
-          tr.interpolation = TrackInterpolation::Step;
-        } else {
-          Error(where, "unknown interpolation '" + s + "' (linear or step)");
-        }
-      } else if (k == "keys") {
-        // handled below
-      } else {
-        Error(where, "unknown or mistyped key '" + k + "'");
-      }
+    tr.path = file.path;
+    tr.component = file.component;
+    tr.field = file.field;
+    const std::string& property = file.property;
+    if (file.interpolation == "step") {
+      tr.interpolation = TrackInterpolation::Step;
+    } else if (!file.interpolation.empty() && file.interpolation != "linear") {
+      Error(where, "unknown interpolation '" + file.interpolation + "' (linear or step)");
     }
     if (!tr.field.empty() || !tr.component.empty()) {
       if (tr.field.empty() || tr.component.empty())
@@ -196,8 +225,8 @@ struct ClipParser {
                        ? "missing 'property' (position, rotation, scale) or 'component'/'field'"
                        : "unknown property '" + property + "' (position, rotation, scale)");
     }
-    auto keys = j.find("keys");
-    if (keys == j.end() || !keys->is_array() || keys->empty())
+    const json* keys = &file.keys;
+    if (!keys->is_array() || keys->empty())
       return Error(where, "'keys' must be a non-empty array of [time, value]");
     int width = -1;
     float lastTime = -1;
@@ -253,58 +282,34 @@ struct ClipParser {
     clip.tracks_.push_back(std::move(tr));
   }
 
-  void ParseEvent(const json& j, size_t index) {
+  void ParseEvent(const ClipEventFile& file, size_t index) {
     std::string where = "events[" + std::to_string(index) + "]";
-    if (!j.is_object()) return Error(where, "expected an object");
     ClipEvent ev;
-    bool hasTime = false;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& k = it.key();
-      const json& v = it.value();
-      if (k == "time" && v.is_number()) {
-        ev.time = v.get<float>();
-        hasTime = true;
-      } else if (k == "function" && v.is_string()) {
-        ev.function = v.get<std::string>();
-      } else if (k == "arg" && (v.is_primitive() && !v.is_null())) {
-        ev.arg = ReadArg(v);
-      } else {
-        Error(where, "unknown or mistyped key '" + k + "'");
-      }
+    ev.time = file.time;
+    ev.function = file.function;
+    if (!file.arg.is_null()) {
+      if (file.arg.is_primitive())
+        ev.arg = ReadArg(file.arg);
+      else
+        Error(where + ", field 'arg'", "expected a bool, a number or a text");
     }
-    if (!hasTime || !std::isfinite(ev.time) || ev.time < 0)
-      return Error(where, "'time' must be a number >= 0");
+    if (!std::isfinite(ev.time) || ev.time < 0) return Error(where, "'time' must be a number >= 0");
     if (ev.function.empty()) return Error(where, "'function' names the method to call");
     clip.events_.push_back(std::move(ev));
   }
 
-  void Parse(const json& j) {
-    bool hasLength = false;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& k = it.key();
-      const json& v = it.value();
-      if (k == "name" && v.is_string()) {
-        clip.name_ = v.get<std::string>();
-      } else if (k == "length" && v.is_number()) {
-        clip.length_ = v.get<float>();
-        hasLength = true;
-        if (!std::isfinite(clip.length_) || clip.length_ < 0) {
-          Error("length", "must be a number >= 0");
-          clip.length_ = 0;
-          hasLength = false;
-        }
-      } else if (k == "loop" && v.is_boolean()) {
-        clip.loop_ = v.get<bool>();
-      } else if (k == "root" && v.is_string()) {
-        clip.rootPath_ = v.get<std::string>();
-      } else if (k == "tracks" && v.is_array()) {
-        for (size_t i = 0; i < v.size(); ++i) ParseTrack(v[i], i);
-      } else if (k == "events" && v.is_array()) {
-        for (size_t i = 0; i < v.size(); ++i) ParseEvent(v[i], i);
-      } else {
-        Error("key '" + k + "'", "unknown or mistyped");
-      }
+  void Parse(const AnimationClipFile& file) {
+    if (!file.name.empty()) clip.name_ = file.name;
+    bool hasLength = !std::isnan(file.length);
+    if (hasLength && file.length < 0) {
+      Error("length", "must be a number >= 0");
+      hasLength = false;
     }
+    clip.length_ = hasLength ? file.length : 0;
+    clip.loop_ = file.loop;
+    clip.rootPath_ = file.root;
+    for (size_t i = 0; i < file.tracks.size(); ++i) ParseTrack(file.tracks[i], i);
+    for (size_t i = 0; i < file.events.size(); ++i) ParseEvent(file.events[i], i);
     if (!hasLength) {
       for (auto& tr : clip.tracks_) clip.length_ = std::max(clip.length_, tr.times.back());
       for (auto& ev : clip.events_) clip.length_ = std::max(clip.length_, ev.time);
@@ -330,32 +335,25 @@ struct ClipParser {
   }
 };
 
-std::shared_ptr<AnimationClip> ClipParser::FromJson(const json& j, const std::string& name,
+std::shared_ptr<AnimationClip> ClipParser::FromFile(const AnimationClipFile& file,
+                                                    const std::string& name,
                                                     const std::string& path,
                                                     const std::string& sourceName,
                                                     std::vector<std::string>& errors) {
-  if (!j.is_object()) {
-    errors.push_back(sourceName + ": a clip file holds one JSON object");
-    return nullptr;
-  }
   auto clip = std::make_shared<AnimationClip>();
   clip->name_ = name;
   clip->path_ = path;
   ClipParser p{*clip, sourceName, errors};
-  p.Parse(j);
+  p.Parse(file);
   return clip;
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const std::string& name,
                                                     const std::string& sourceName,
                                                     std::vector<std::string>& errors) {
-  json j;
-  std::string err;
-  if (!ParseJsonBounded(text, j, err, {}, sourceName)) {
-    errors.push_back(err);
-    return nullptr;
-  }
-  return ClipParser::FromJson(j, name, "", sourceName, errors);
+  AnimationClipFile file;
+  if (!ReadRecordText(text, sourceName, file, errors)) return nullptr;
+  return ClipParser::FromFile(file, name, "", sourceName, errors);
 }
 
 AnimationClipPtr AnimationClip::Load(const std::string& path) {
@@ -366,13 +364,9 @@ std::shared_ptr<AnimationClip> LoadClipFile(const std::string& filePath,
                                             const std::string& resourcePath,
                                             const std::string& name,
                                             std::vector<std::string>& errors) {
-  json j;
-  std::string err;
-  if (!ParseJsonFile(filePath, j, err)) {
-    errors.push_back(err);
-    return nullptr;
-  }
-  return ClipParser::FromJson(j, name, resourcePath, filePath, errors);
+  AnimationClipFile file;
+  if (!ReadRecordFile(filePath, file, errors)) return nullptr;
+  return ClipParser::FromFile(file, name, resourcePath, filePath, errors);
 }
 
 bool AssetTraits<AnimationClipPtr>::Load(const std::string& path, AnimationClipPtr& out,

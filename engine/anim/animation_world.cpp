@@ -5,6 +5,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/anim/animator.h"
+#include "engine/anim/animator_override_controller.h"
 #include "engine/anim/internal/asset_files.h"
 #include "engine/content/resources.h"
 #include "engine/core/log.h"
@@ -87,6 +88,12 @@ RuntimeAnimatorControllerPtr AnimationWorld::LoadController(const std::string& p
   // chain that comes back to a file still being read.
   if (std::find(loading_.begin(), loading_.end(), path) != loading_.end())
     return fail("AnimatorController: '" + path + "' refers to itself");
+  // Each file of a chain is read inside the one that names it: bound the nesting before
+  // it runs out of stack.
+  if (loading_.size() >= size_t(AnimatorOverrideController::kMaxNesting))
+    return fail("AnimatorController: '" + path + "': override-set files nest more than " +
+                std::to_string(AnimatorOverrideController::kMaxNesting) + " deep (from '" +
+                loading_.front() + "')");
   loading_.push_back(path);
   std::vector<std::string> errors;
   RuntimeAnimatorControllerPtr ctl = LoadControllerFile(file, path, errors);

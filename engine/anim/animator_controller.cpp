@@ -8,7 +8,7 @@
 #include "engine/anim/animator_override_controller.h"
 #include "engine/anim/internal/asset_files.h"
 #include "engine/core/runtime.h"
-#include "engine/json/bounded_json.h"
+#include "engine/json/record_json.h"
 
 namespace engine {
 
@@ -70,6 +70,31 @@ int AnimatorController::FindState(int layer, int32_t hash) const {
   for (size_t i = 0; i < l.states.size(); ++i)
     if (l.states[i].nameHash == hash || l.states[i].fullPathHash == hash) return int(i);
   return -1;
+}
+
+// A controller file as written: the record loader checks its fields' names and types;
+// the layers and parameters are read below.
+struct AnimatorControllerFile {
+  std::string name;
+  json parameters;  // [{"name", "type", "default"}, ...]
+  json layers;      // [{"name", "states", "defaultState", "anyState"}, ...]
+};
+// An override-set file: {"controller": "Player", "overrides": {"Armature_idle2": "..."}}.
+struct AnimatorOverrideFile {
+  std::string name;
+  std::string controller;
+  json overrides;  // original clip name -> replacement clip path
+};
+
+ENGINE_REGISTER_RECORD(AnimatorControllerFile) {
+  t.Field("name", &AnimatorControllerFile::name);
+  t.Field("parameters", &AnimatorControllerFile::parameters);
+  t.Field("layers", &AnimatorControllerFile::layers);
+}
+ENGINE_REGISTER_RECORD(AnimatorOverrideFile) {
+  t.Field("name", &AnimatorOverrideFile::name);
+  t.Field("controller", &AnimatorOverrideFile::controller);
+  t.Field("overrides", &AnimatorOverrideFile::overrides);
 }
 
 // Reads one controller file's JSON, collecting every problem with its place.
@@ -354,25 +379,19 @@ struct ControllerParser {
     ctl.layers_.push_back(std::move(layer));
   }
 
-  void Parse(const json& j) {
-    if (auto p = j.find("parameters"); p != j.end()) {
-      if (!p->is_array()) {
+  void Parse(const AnimatorControllerFile& file) {
+    if (!file.name.empty()) ctl.name_ = file.name;
+    if (!file.parameters.is_null()) {
+      if (!file.parameters.is_array()) {
         Error("parameters", "expected an array");
       } else {
-        for (size_t i = 0; i < p->size(); ++i) ParseParameter((*p)[i], i);
+        for (size_t i = 0; i < file.parameters.size(); ++i) ParseParameter(file.parameters[i], i);
       }
     }
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& k = it.key();
-      if (k == "parameters") continue;
-      if (k == "name" && it->is_string()) {
-        ctl.name_ = it->get<std::string>();
-      } else if (k == "layers" && it->is_array()) {
-        for (size_t i = 0; i < it->size(); ++i) ParseLayer((*it)[i], i);
-      } else {
-        Error("key '" + k + "'", "unknown or mistyped");
-      }
-    }
+    if (file.layers.is_array())
+      for (size_t i = 0; i < file.layers.size(); ++i) ParseLayer(file.layers[i], i);
+    else if (!file.layers.is_null())
+      Error("layers", "expected an array");
     if (ctl.layers_.empty()) Error("layers", "a controller needs at least one layer");
   }
 };
@@ -382,10 +401,12 @@ namespace {
 std::shared_ptr<AnimatorController> ControllerFromJson(const json& j, const std::string& name,
                                                        const std::string& sourceName,
                                                        std::vector<std::string>& errors) {
+  AnimatorControllerFile file;
+  if (!ReadRecordJson(j, sourceName, file, errors)) return nullptr;
   auto ctl = std::make_shared<AnimatorController>();
   ctl->SetName(name);
   ControllerParser p{*ctl, sourceName, errors};
-  p.Parse(j);
+  p.Parse(file);
   return ctl;
 }
 
@@ -398,29 +419,28 @@ std::string BaseName(const std::string& path) {
 std::shared_ptr<AnimatorOverrideController> OverrideFromJson(const json& j,
                                                              const std::string& sourceName,
                                                              std::vector<std::string>& errors) {
+  AnimatorOverrideFile file;
+  if (!ReadRecordJson(j, sourceName, file, errors)) return nullptr;
   auto set = std::make_shared<AnimatorOverrideController>();
   AnimationWorld& world = Runtime::Current().Global<AnimationWorld>();
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const std::string& k = it.key();
-    if (k == "controller" && it->is_string()) {
-      auto base = world.LoadController(it->get<std::string>());
-      if (!base)
-        errors.push_back(sourceName + ": controller '" + it->get<std::string>() + "' not found");
-      set->SetRuntimeAnimatorController(base);
-    } else if (k == "overrides" && it->is_object()) {
-      for (auto o = it->begin(); o != it->end(); ++o) {
-        if (!o->is_string()) {
-          errors.push_back(sourceName + ": overrides, '" + o.key() + "': expected a clip path");
-          continue;
-        }
-        std::string err;
-        AnimationClipPtr clip = world.LoadClip(o->get<std::string>(), &err);
-        if (!clip) errors.push_back(sourceName + ": overrides, '" + o.key() + "': " + err);
-        set->Set(o.key(), clip);
+  if (!file.controller.empty()) {
+    auto base = world.LoadController(file.controller);
+    if (!base) errors.push_back(sourceName + ": controller '" + file.controller + "' not found");
+    set->SetRuntimeAnimatorController(base);
+  }
+  if (file.overrides.is_object()) {
+    for (auto o = file.overrides.begin(); o != file.overrides.end(); ++o) {
+      if (!o->is_string()) {
+        errors.push_back(sourceName + ": overrides, '" + o.key() + "': expected a clip path");
+        continue;
       }
-    } else if (k != "name") {
-      errors.push_back(sourceName + ": key '" + k + "': unknown or mistyped");
+      std::string err;
+      AnimationClipPtr clip = world.LoadClip(o->get<std::string>(), &err);
+      if (!clip) errors.push_back(sourceName + ": overrides, '" + o.key() + "': " + err);
+      set->Set(o.key(), clip);
     }
+  } else if (!file.overrides.is_null()) {
+    errors.push_back(sourceName + ": overrides: expected {\"original clip\": \"clip path\"}");
   }
   return set;
 }
@@ -436,10 +456,6 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
     errors.push_back(err);
     return nullptr;
   }
-  if (!j.is_object()) {
-    errors.push_back(sourceName + ": a controller file holds one JSON object");
-    return nullptr;
-  }
   return ControllerFromJson(j, BaseName(sourceName), sourceName, errors);
 }
 
@@ -452,16 +468,13 @@ RuntimeAnimatorControllerPtr LoadControllerFile(const std::string& filePath,
     errors.push_back(err);
     return nullptr;
   }
-  if (!j.is_object()) {
-    errors.push_back(filePath + ": a controller file holds one JSON object");
-    return nullptr;
-  }
   RuntimeAnimatorControllerPtr out;
-  if (j.contains("controller")) {
+  if (j.is_object() && j.contains("controller")) {
     out = OverrideFromJson(j, filePath, errors);
   } else {
     out = ControllerFromJson(j, BaseName(resourcePath), filePath, errors);
   }
+  if (!out) return nullptr;
   if (auto n = j.find("name"); n != j.end() && n->is_string())
     out->SetName(n->get<std::string>());
   else

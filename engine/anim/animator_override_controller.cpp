@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
+
 namespace engine {
 
 namespace {
@@ -23,11 +25,28 @@ AnimatorOverrideController::AnimatorOverrideController(RuntimeAnimatorController
   SetRuntimeAnimatorController(std::move(controller));
 }
 
-void AnimatorOverrideController::SetRuntimeAnimatorController(
+bool AnimatorOverrideController::SetRuntimeAnimatorController(
     RuntimeAnimatorControllerPtr controller) {
+  // Walk the chain without recursion: it may be as long as a mistake makes it.
+  int depth = 1;
+  for (auto* c = dynamic_cast<const AnimatorOverrideController*>(controller.get()); c;
+       c = dynamic_cast<const AnimatorOverrideController*>(c->base_.get())) {
+    if (c == this) {
+      Log::Error("AnimatorOverrideController '" + name_ + "': cannot wrap '" + controller->name() +
+                 "', which contains this set");
+      return false;
+    }
+    if (++depth > kMaxNesting) {
+      Log::Error("AnimatorOverrideController '" + name_ + "': wrapping '" + controller->name() +
+                 "' would nest override sets more than " + std::to_string(kMaxNesting) +
+                 " deep; keeping the controller it had");
+      return false;
+    }
+  }
   base_ = std::move(controller);
   if (base_ && name_.empty()) name_ = base_->name() + " (override)";
   ++revision_;
+  return true;
 }
 
 void AnimatorOverrideController::Set(const std::string& originalClipName,

@@ -9,7 +9,9 @@
 //   (*set)["Armature_idle2"] = axeIdle;   // takes effect at once, the state keeps playing
 //
 // Assigning nullptr to a name plays the original clip again. An override set can wrap
-// another one; the inner set's swaps apply first. Sets made in code get a run-time path
+// another one; the inner set's swaps apply first. Sets nest at most kMaxNesting deep and
+// never wrap themselves: every lookup walks the chain, so an endless one is refused. Sets made in
+// code get a run-time path
 // ("(runtime)/AnimatorOverrideController/N"), so instantiating a live copy of an animator
 // shares the set like the original does.
 
@@ -26,12 +28,17 @@ namespace engine {
 
 class AnimatorOverrideController final : public RuntimeAnimatorController {
  public:
+  // Override sets wrapping override sets, at most (counting this one).
+  static constexpr int kMaxNesting = 32;
+
   AnimatorOverrideController();
   explicit AnimatorOverrideController(RuntimeAnimatorControllerPtr controller);
 
   // The wrapped controller (an asset or another override set).
   const RuntimeAnimatorControllerPtr& runtimeAnimatorController() const { return base_; }
-  void SetRuntimeAnimatorController(RuntimeAnimatorControllerPtr controller);
+  // False, with a logged error and the wrapped controller unchanged, when `controller`
+  // would nest sets deeper than kMaxNesting or contains this set.
+  bool SetRuntimeAnimatorController(RuntimeAnimatorControllerPtr controller);
 
   // overrideController["Armature_idle2"] = clip; reading gives the replacement or nullptr.
   class Slot {

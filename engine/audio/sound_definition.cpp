@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 
-#include "engine/json/bounded_json.h"
+#include "engine/json/record_json.h"
 
 namespace engine {
 
@@ -42,6 +43,100 @@ std::string JoinKeys(std::initializer_list<const char*> keys) {
   return out;
 }
 
+constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
+constexpr int64_t kUnsetInt = std::numeric_limits<int64_t>::min();
+
+}  // namespace
+
+// A definition file as written: the record loader checks every field's name and type;
+// the reader below checks ranges and what the fields mean together. Unset numbers are
+// NaN (or the lowest integer); pitches, filters and notes take several shapes and are
+// read as written.
+struct SoundEnvelopeFile {
+  float attack = kUnset, decay = kUnset, sustain = kUnset, release = kUnset;
+};
+struct SoundModulationFile {
+  float rate = kUnset, depth = kUnset;
+};
+struct SoundRepeatFile {
+  int64_t count = kUnsetInt;
+  float interval = kUnset, transpose = kUnset, volumeStep = kUnset;
+};
+struct SoundLayerFile {
+  json comment;
+  std::string name;
+  json wave;
+  json frequency;
+  float duty = kUnset, volume = kUnset, start = kUnset, duration = kUnset;
+  SoundEnvelopeFile envelope;
+  json lowPass, highPass;
+  SoundModulationFile vibrato, tremolo;
+  float pan = kUnset, transpose = kUnset, detune = kUnset;
+  SoundRepeatFile repeat;
+  json notes;
+  float tempo = kUnset, gate = kUnset;
+  int64_t seed = kUnsetInt;
+};
+struct SoundDefinitionFile {
+  json comment;
+  int64_t channels = kUnsetInt;
+  float volume = kUnset, peak = kUnset, tempo = kUnset, length = kUnset;
+  int64_t seed = kUnsetInt;
+  std::vector<SoundLayerFile> layers;
+};
+
+ENGINE_REGISTER_RECORD(SoundEnvelopeFile) {
+  t.Field("attack", &SoundEnvelopeFile::attack);
+  t.Field("decay", &SoundEnvelopeFile::decay);
+  t.Field("sustain", &SoundEnvelopeFile::sustain);
+  t.Field("release", &SoundEnvelopeFile::release);
+}
+ENGINE_REGISTER_RECORD(SoundModulationFile) {
+  t.Field("rate", &SoundModulationFile::rate);
+  t.Field("depth", &SoundModulationFile::depth);
+}
+ENGINE_REGISTER_RECORD(SoundRepeatFile) {
+  t.Field("count", &SoundRepeatFile::count);
+  t.Field("interval", &SoundRepeatFile::interval);
+  t.Field("transpose", &SoundRepeatFile::transpose);
+  t.Field("volumeStep", &SoundRepeatFile::volumeStep);
+}
+ENGINE_REGISTER_RECORD(SoundLayerFile) {
+  t.Field("comment", &SoundLayerFile::comment);
+  t.Field("name", &SoundLayerFile::name);
+  t.Field("wave", &SoundLayerFile::wave);
+  t.Field("frequency", &SoundLayerFile::frequency);
+  t.Field("duty", &SoundLayerFile::duty);
+  t.Field("volume", &SoundLayerFile::volume);
+  t.Field("start", &SoundLayerFile::start);
+  t.Field("duration", &SoundLayerFile::duration);
+  t.Field("envelope", &SoundLayerFile::envelope);
+  t.Field("lowPass", &SoundLayerFile::lowPass);
+  t.Field("highPass", &SoundLayerFile::highPass);
+  t.Field("vibrato", &SoundLayerFile::vibrato);
+  t.Field("tremolo", &SoundLayerFile::tremolo);
+  t.Field("pan", &SoundLayerFile::pan);
+  t.Field("transpose", &SoundLayerFile::transpose);
+  t.Field("detune", &SoundLayerFile::detune);
+  t.Field("repeat", &SoundLayerFile::repeat);
+  t.Field("notes", &SoundLayerFile::notes);
+  t.Field("tempo", &SoundLayerFile::tempo);
+  t.Field("gate", &SoundLayerFile::gate);
+  t.Field("seed", &SoundLayerFile::seed);
+}
+ENGINE_REGISTER_RECORD(SoundDefinitionFile) {
+  t.Field("comment", &SoundDefinitionFile::comment);
+  t.Field("channels", &SoundDefinitionFile::channels);
+  t.Field("volume", &SoundDefinitionFile::volume);
+  t.Field("peak", &SoundDefinitionFile::peak);
+  t.Field("seed", &SoundDefinitionFile::seed);
+  t.Field("tempo", &SoundDefinitionFile::tempo);
+  t.Field("length", &SoundDefinitionFile::length);
+  t.Field("layers", &SoundDefinitionFile::layers);
+}
+
+namespace {
+
 // Walks one definition, collecting every problem instead of stopping at the first, so an
 // author fixing a file sees all of its mistakes at once.
 class DefinitionReader {
@@ -49,44 +144,29 @@ class DefinitionReader {
   DefinitionReader(const std::string& source, std::vector<std::string>& errors)
       : source_(source), errors_(errors) {}
 
-  bool Read(const json& root, SoundDefinition& def) {
+  bool Read(const SoundDefinitionFile& root, SoundDefinition& def) {
     size_t before = errors_.size();
-    if (!root.is_object()) {
-      Error("(root)", "expected an object with a \"layers\" list, got " + Describe(root));
-      return false;
-    }
-    CheckKeys(root, "",
-              {"comment", "channels", "volume", "peak", "seed", "tempo", "length", "layers"});
-    if (auto* v = Find(root, "channels")) {
-      int64_t c = 0;
-      if (Integer(*v, "channels", 1, 2, c)) def.channels = int32_t(c);
-    }
-    if (auto* v = Find(root, "volume")) Number(*v, "volume", 0, 4, def.volume);
-    if (auto* v = Find(root, "peak")) {
-      Number(*v, "peak", 0.01f, 1, def.peak);
-      if (Find(root, "volume")) Error("peak", "give either \"volume\" or \"peak\", not both");
-    }
-    if (auto* v = Find(root, "seed")) {
-      int64_t s = 0;
-      if (Integer(*v, "seed", 0, 4294967295LL, s)) def.seed = uint32_t(s);
-    }
-    if (auto* v = Find(root, "tempo")) Number(*v, "tempo", 10, 2000, def.tempo);
-    if (auto* v = Find(root, "length")) Number(*v, "length", 0.001f, kMaxSoundSeconds, def.length);
+    int64_t c = 0;
+    if (Integer(root.channels, "channels", 1, 2, c)) def.channels = int32_t(c);
+    Number(root.volume, "volume", 0, 4, def.volume);
+    if (Number(root.peak, "peak", 0.01f, 1, def.peak) && !std::isnan(root.volume))
+      Error("peak", "give either \"volume\" or \"peak\", not both");
+    int64_t seed = 0;
+    if (Integer(root.seed, "seed", 0, 4294967295LL, seed)) def.seed = uint32_t(seed);
+    Number(root.tempo, "tempo", 10, 2000, def.tempo);
+    Number(root.length, "length", 0.001f, kMaxSoundSeconds, def.length);
 
-    const json* layers = Find(root, "layers");
-    if (!layers) {
-      Error("layers", "missing (a sound needs at least one layer)");
-    } else if (!layers->is_array() || layers->empty()) {
-      Error("layers", "expected a non-empty list of layers, got " + Describe(*layers));
-    } else if (layers->size() > kMaxSoundLayers) {
-      Error("layers", "has " + std::to_string(layers->size()) + " layers, at most " +
+    if (root.layers.empty()) {
+      Error("layers", "missing or empty (a sound needs at least one layer)");
+    } else if (root.layers.size() > kMaxSoundLayers) {
+      Error("layers", "has " + std::to_string(root.layers.size()) + " layers, at most " +
                           std::to_string(kMaxSoundLayers) + " are allowed");
     } else {
       double voiceSeconds = 0;
-      for (size_t i = 0; i < layers->size(); ++i) {
+      for (size_t i = 0; i < root.layers.size(); ++i) {
         SoundLayer layer;
         std::string path = "layers[" + std::to_string(i) + "]";
-        if (ReadLayer((*layers)[i], path, def, layer)) {
+        if (ReadLayer(root.layers[i], path, def, layer)) {
           voiceSeconds += VoiceSeconds(layer, def);
           def.layers.push_back(std::move(layer));
         }
@@ -138,14 +218,20 @@ class DefinitionReader {
     return true;
   }
 
-  bool Integer(const json& v, const std::string& field, int64_t min, int64_t max, int64_t& out) {
-    if (!v.is_number_integer()) {
-      Error(field, "expected a whole number, got " + Describe(v));
+  // A number given in a record: false when unset or out of range (reported).
+  bool Number(float v, const std::string& field, float min, float max, float& out) {
+    if (std::isnan(v)) return false;
+    if (!(v >= min && v <= max)) {
+      Error(field, FormatNumber(v) + " is out of range (" + FormatNumber(min) + " to " +
+                       FormatNumber(max) + ")");
       return false;
     }
-    int64_t i = v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX)
-                    ? INT64_MAX
-                    : v.get<int64_t>();
+    out = v;
+    return true;
+  }
+
+  bool Integer(int64_t i, const std::string& field, int64_t min, int64_t max, int64_t& out) {
+    if (i == kUnsetInt) return false;
     if (i < min || i > max) {
       Error(field, std::to_string(i) + " is out of range (" + std::to_string(min) + " to " +
                        std::to_string(max) + ")");
@@ -205,45 +291,25 @@ class DefinitionReader {
     return true;
   }
 
-  void ReadEnvelope(const json& v, const std::string& field, Envelope& env) {
-    if (!v.is_object()) {
-      Error(field,
-            "expected {\"attack\", \"decay\", \"sustain\", \"release\"}, got " + Describe(v));
-      return;
-    }
-    CheckKeys(v, field, {"attack", "decay", "sustain", "release"});
-    if (auto* a = Find(v, "attack")) Number(*a, field + ".attack", 0, kMaxSoundSeconds, env.attack);
-    if (auto* d = Find(v, "decay")) Number(*d, field + ".decay", 0, kMaxSoundSeconds, env.decay);
-    if (auto* s = Find(v, "sustain")) Number(*s, field + ".sustain", 0, 1, env.sustain);
-    if (auto* r = Find(v, "release"))
-      Number(*r, field + ".release", 0, kMaxSoundSeconds, env.release);
+  void ReadEnvelope(const SoundEnvelopeFile& v, const std::string& field, Envelope& env) {
+    Number(v.attack, field + ".attack", 0, kMaxSoundSeconds, env.attack);
+    Number(v.decay, field + ".decay", 0, kMaxSoundSeconds, env.decay);
+    Number(v.sustain, field + ".sustain", 0, 1, env.sustain);
+    Number(v.release, field + ".release", 0, kMaxSoundSeconds, env.release);
   }
 
-  void ReadModulation(const json& v, const std::string& field, float maxDepth, Modulation& m) {
-    if (!v.is_object()) {
-      Error(field, "expected {\"rate\", \"depth\"}, got " + Describe(v));
-      return;
-    }
-    CheckKeys(v, field, {"rate", "depth"});
-    if (auto* r = Find(v, "rate")) Number(*r, field + ".rate", 0, 100, m.rate);
-    if (auto* d = Find(v, "depth")) Number(*d, field + ".depth", 0, maxDepth, m.depth);
+  void ReadModulation(const SoundModulationFile& v, const std::string& field, float maxDepth,
+                      Modulation& m) {
+    Number(v.rate, field + ".rate", 0, 100, m.rate);
+    Number(v.depth, field + ".depth", 0, maxDepth, m.depth);
   }
 
-  void ReadRepeat(const json& v, const std::string& field, Repeat& rep) {
-    if (!v.is_object()) {
-      Error(field, "expected {\"count\", \"interval\", \"transpose\", \"volumeStep\"}, got " +
-                       Describe(v));
-      return;
-    }
-    CheckKeys(v, field, {"count", "interval", "transpose", "volumeStep"});
-    if (auto* c = Find(v, "count")) {
-      int64_t n = 1;
-      if (Integer(*c, field + ".count", 1, kMaxRepeats, n)) rep.count = int32_t(n);
-    }
-    if (auto* i = Find(v, "interval"))
-      Number(*i, field + ".interval", 0, kMaxSoundSeconds, rep.interval);
-    if (auto* t = Find(v, "transpose")) Number(*t, field + ".transpose", -48, 48, rep.transpose);
-    if (auto* s = Find(v, "volumeStep")) Number(*s, field + ".volumeStep", 0, 2, rep.volumeStep);
+  void ReadRepeat(const SoundRepeatFile& v, const std::string& field, Repeat& rep) {
+    int64_t n = 1;
+    if (Integer(v.count, field + ".count", 1, kMaxRepeats, n)) rep.count = int32_t(n);
+    Number(v.interval, field + ".interval", 0, kMaxSoundSeconds, rep.interval);
+    Number(v.transpose, field + ".transpose", -48, 48, rep.transpose);
+    Number(v.volumeStep, field + ".volumeStep", 0, 2, rep.volumeStep);
   }
 
   // "C4:1 E4+G4:0.5 x:0.25 r:1": note (or chord, "x" for the layer's own pitch, "r" or "-"
@@ -329,24 +395,11 @@ class DefinitionReader {
 
   static const char* WaveNames() { return "sine, square, saw, triangle, noise"; }
 
-  bool ReadLayer(const json& v, const std::string& path, const SoundDefinition& def,
+  bool ReadLayer(const SoundLayerFile& v, const std::string& path, const SoundDefinition& def,
                  SoundLayer& layer) {
     size_t before = errors_.size();
-    if (!v.is_object()) {
-      Error(path, "expected a layer object, got " + Describe(v));
-      return false;
-    }
-    CheckKeys(v, path,
-              {"comment",   "name",     "wave",    "frequency", "duty",    "volume",  "start",
-               "duration",  "envelope", "lowPass", "highPass",  "vibrato", "tremolo", "pan",
-               "transpose", "detune",   "repeat",  "notes",     "tempo",   "gate",    "seed"});
-    if (auto* n = Find(v, "name")) {
-      if (n->is_string())
-        layer.name = n->get<std::string>();
-      else
-        Error(Join(path, "name"), "expected a text, got " + Describe(*n));
-    }
-    if (auto* w = Find(v, "wave")) {
+    layer.name = v.name;
+    if (const json* w = &v.wave; !w->is_null()) {
       if (*w == "sine")
         layer.wave = Waveform::Sine;
       else if (*w == "square")
@@ -362,35 +415,29 @@ class DefinitionReader {
     } else {
       Error(Join(path, "wave"), std::string("missing (") + WaveNames() + ")");
     }
-    if (auto* f = Find(v, "frequency"))
-      ReadRamp(*f, Join(path, "frequency"), 1, 20000, true, layer.frequency);
-    if (auto* d = Find(v, "duty")) Number(*d, Join(path, "duty"), 0.01f, 0.99f, layer.duty);
-    if (auto* x = Find(v, "volume")) Number(*x, Join(path, "volume"), 0, 4, layer.volume);
-    if (auto* s = Find(v, "start"))
-      Number(*s, Join(path, "start"), 0, kMaxSoundSeconds, layer.start);
-    if (auto* d = Find(v, "duration")) {
-      layer.hasDuration =
-          Number(*d, Join(path, "duration"), 0.001f, kMaxSoundSeconds, layer.duration);
-    }
-    if (auto* e = Find(v, "envelope")) ReadEnvelope(*e, Join(path, "envelope"), layer.envelope);
-    if (auto* f = Find(v, "lowPass"))
-      ReadRamp(*f, Join(path, "lowPass"), 10, 20000, false, layer.lowPass);
-    if (auto* f = Find(v, "highPass"))
-      ReadRamp(*f, Join(path, "highPass"), 10, 20000, false, layer.highPass);
-    if (auto* m = Find(v, "vibrato")) ReadModulation(*m, Join(path, "vibrato"), 12, layer.vibrato);
-    if (auto* m = Find(v, "tremolo")) ReadModulation(*m, Join(path, "tremolo"), 1, layer.tremolo);
-    if (auto* p = Find(v, "pan")) Number(*p, Join(path, "pan"), -1, 1, layer.pan);
-    if (auto* t = Find(v, "transpose"))
-      Number(*t, Join(path, "transpose"), -48, 48, layer.transpose);
-    if (auto* d = Find(v, "detune")) Number(*d, Join(path, "detune"), -100, 100, layer.detune);
-    if (auto* r = Find(v, "repeat")) ReadRepeat(*r, Join(path, "repeat"), layer.repeat);
-    if (auto* n = Find(v, "notes")) ReadNotes(*n, Join(path, "notes"), layer.notes);
-    if (auto* t = Find(v, "tempo")) Number(*t, Join(path, "tempo"), 10, 2000, layer.tempo);
-    if (auto* g = Find(v, "gate")) Number(*g, Join(path, "gate"), 0.01f, 1, layer.gate);
-    if (auto* s = Find(v, "seed")) {
-      int64_t seed = 0;
-      if (Integer(*s, Join(path, "seed"), 0, 4294967295LL, seed)) layer.seed = uint32_t(seed);
-    }
+    if (!v.frequency.is_null())
+      ReadRamp(v.frequency, Join(path, "frequency"), 1, 20000, true, layer.frequency);
+    Number(v.duty, Join(path, "duty"), 0.01f, 0.99f, layer.duty);
+    Number(v.volume, Join(path, "volume"), 0, 4, layer.volume);
+    Number(v.start, Join(path, "start"), 0, kMaxSoundSeconds, layer.start);
+    layer.hasDuration =
+        Number(v.duration, Join(path, "duration"), 0.001f, kMaxSoundSeconds, layer.duration);
+    ReadEnvelope(v.envelope, Join(path, "envelope"), layer.envelope);
+    if (!v.lowPass.is_null())
+      ReadRamp(v.lowPass, Join(path, "lowPass"), 10, 20000, false, layer.lowPass);
+    if (!v.highPass.is_null())
+      ReadRamp(v.highPass, Join(path, "highPass"), 10, 20000, false, layer.highPass);
+    ReadModulation(v.vibrato, Join(path, "vibrato"), 12, layer.vibrato);
+    ReadModulation(v.tremolo, Join(path, "tremolo"), 1, layer.tremolo);
+    Number(v.pan, Join(path, "pan"), -1, 1, layer.pan);
+    Number(v.transpose, Join(path, "transpose"), -48, 48, layer.transpose);
+    Number(v.detune, Join(path, "detune"), -100, 100, layer.detune);
+    ReadRepeat(v.repeat, Join(path, "repeat"), layer.repeat);
+    if (!v.notes.is_null()) ReadNotes(v.notes, Join(path, "notes"), layer.notes);
+    Number(v.tempo, Join(path, "tempo"), 10, 2000, layer.tempo);
+    Number(v.gate, Join(path, "gate"), 0.01f, 1, layer.gate);
+    int64_t seed = 0;
+    if (Integer(v.seed, Join(path, "seed"), 0, 4294967295LL, seed)) layer.seed = uint32_t(seed);
     if (errors_.size() != before) return false;
 
     // What the fields mean together.
@@ -453,36 +500,35 @@ float Ramp::At(float u) const {
   return from + (to - from) * u;
 }
 
-bool ParseSoundDefinition(std::string_view jsonText, const std::string& sourceName,
-                          SoundDefinition& out, std::vector<std::string>& errors) {
-  json root;
-  std::string err;
-  if (!ParseJsonBounded(jsonText, root, err, {}, sourceName)) {
-    errors.push_back(err);
-    return false;
-  }
+namespace {
+// The loader's errors and the reader's together: false when there are any.
+bool ReadDefinition(bool read, const SoundDefinitionFile& file, const std::string& sourceName,
+                    SoundDefinition& out, std::vector<std::string>& errors, size_t before) {
+  if (!read) return false;
   SoundDefinition def;
   DefinitionReader reader(sourceName, errors);
-  if (!reader.Read(root, def)) return false;
+  if (!reader.Read(file, def) || errors.size() != before) return false;
   out = std::move(def);
   return true;
+}
+}  // namespace
+
+bool ParseSoundDefinition(std::string_view jsonText, const std::string& sourceName,
+                          SoundDefinition& out, std::vector<std::string>& errors) {
+  size_t before = errors.size();
+  SoundDefinitionFile file;
+  bool read = ReadRecordText(jsonText, sourceName, file, errors);
+  return ReadDefinition(read, file, sourceName, out, errors, before);
 }
 
 bool LoadSoundDefinitionFile(const std::string& filePath, SoundDefinition& out,
                              std::vector<std::string>& errors) {
-  json root;
-  std::string err;
+  size_t before = errors.size();
   JsonLimits limits;
   limits.maxBytes = 1024 * 1024;  // a sound definition is a page of text
-  if (!ParseJsonFile(filePath, root, err, limits)) {
-    errors.push_back(err);
-    return false;
-  }
-  SoundDefinition def;
-  DefinitionReader reader(filePath, errors);
-  if (!reader.Read(root, def)) return false;
-  out = std::move(def);
-  return true;
+  SoundDefinitionFile file;
+  bool read = ReadRecordFile(filePath, file, errors, limits);
+  return ReadDefinition(read, file, filePath, out, errors, before);
 }
 
 bool NoteFrequency(std::string_view name, float& hz) {

@@ -247,6 +247,9 @@ void LoadValue(const json& v, const FieldType* ft, void* field, BuildCtx& ctx,
       LoadRecordFields(v, *rt, field, ctx, where, false);
       return;
     }
+    case FieldKind::Json:
+      *static_cast<json*>(field) = v;
+      return;
     case FieldKind::Event: {
       if (!v.is_array()) return mismatch("an array of {\"target\", \"method\"}");
       ctx.events.push_back({static_cast<EventBinding*>(field), v, where});

@@ -130,6 +130,7 @@ nlohmann::ordered_json SaveValue(const FieldType* ft, const void* field, SaveCtx
       const RecordType* rt = TypeRegistry::Instance().Find(ft->recordType());
       return rt ? SaveRecord(*rt, field, ctx) : oj(nullptr);
     }
+    case FieldKind::Json: return oj::parse(static_cast<const json*>(field)->dump());
     case FieldKind::Event: {
       auto* b = static_cast<const EventBinding*>(field);
       oj arr = oj::array();

@@ -46,6 +46,9 @@ enum class FieldKind : int32_t {
   Record,
   Event,
   Int64,
+  // A value the format's own reader interprets (a number or a note name, a key of any
+  // width): kept as parsed. The field's type is nlohmann::json (engine/json/record_json.h).
+  Json,
 };
 
 struct RecordType;
@@ -181,6 +184,10 @@ struct IsVector<std::vector<T, A>> : std::true_type {
 };
 template <class T>
 concept HasAssetTraits = requires { AssetTraits<T>::Load; };
+// Specialised for nlohmann::json in engine/json/record_json.h, so this header stays
+// free of the JSON library.
+template <class T>
+struct IsJsonValue : std::false_type {};
 }  // namespace detail
 
 template <class T>
@@ -261,6 +268,8 @@ const FieldType* FieldTypeOf() {
       ft.clearRef = [](void* f) { *static_cast<T*>(f) = nullptr; };
     } else if constexpr (std::is_same_v<T, EventBinding>) {
       ft.kind = FieldKind::Event;
+    } else if constexpr (detail::IsJsonValue<T>::value) {
+      ft.kind = FieldKind::Json;
     } else if constexpr (detail::IsVector<T>::value) {
       using E = typename detail::IsVector<T>::Element;
       ft.kind = FieldKind::List;

@@ -65,6 +65,7 @@ oj FieldValue(const FieldType* ft, const void* f) {
       return rt ? RecordValue(*rt, f) : oj::object();
     }
     case FieldKind::Event: return oj::array();
+    case FieldKind::Json: return oj::parse(static_cast<const nlohmann::json*>(f)->dump());
   }
   return nullptr;
 }
@@ -93,6 +94,38 @@ bool RecordFromJson(std::string_view text, const RecordType& type, void* record,
   RecordFromJsonValue(j, type, record, sourceName, errors);
   if (fieldErrors) *fieldErrors = std::move(errors);
   return true;
+}
+
+bool ReadRecordJson(const nlohmann::json& j, const std::string& sourceName, const RecordType& type,
+                    void* record, std::vector<std::string>& errors) {
+  if (!j.is_object()) {
+    errors.push_back(sourceName + ": expected a JSON object for " + type.name);
+    return false;
+  }
+  RecordFromJsonValue(j, type, record, sourceName, errors);
+  return true;
+}
+
+bool ReadRecordText(std::string_view text, const std::string& sourceName, const RecordType& type,
+                    void* record, std::vector<std::string>& errors, const JsonLimits& limits) {
+  nlohmann::json j;
+  std::string error;
+  if (!ParseJsonBounded(text, j, error, limits, sourceName)) {
+    errors.push_back(error);
+    return false;
+  }
+  return ReadRecordJson(j, sourceName, type, record, errors);
+}
+
+bool ReadRecordFile(const std::string& filePath, const RecordType& type, void* record,
+                    std::vector<std::string>& errors, const JsonLimits& limits) {
+  nlohmann::json j;
+  std::string error;
+  if (!ParseJsonFile(filePath, j, error, limits)) {
+    errors.push_back(error);
+    return false;
+  }
+  return ReadRecordJson(j, filePath, type, record, errors);
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // Reads content/Settings/Physics.json into a new world: gravity, whether queries hit
 // triggers, and the pairs of layers that do not collide. A missing file means defaults;
-// a bad entry is logged naming the file and the entry and is skipped.
+// the record loader reports unknown fields and wrong types (keeping the defaults), and a
+// bad pair is logged naming the file and the entry and is skipped.
 
 #include <nlohmann/json.hpp>
 
@@ -9,8 +10,25 @@
 
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
-#include "engine/json/bounded_json.h"
+#include "engine/json/record_json.h"
 #include "engine/physics/internal/world_impl.h"
+
+namespace engine {
+
+// content/Settings/Physics.json as written; read by the record loader.
+struct PhysicsSettingsFile {
+  Vector3 gravity{0, -9.81f, 0};
+  bool queriesHitTriggers = false;
+  std::vector<nlohmann::json> ignore;  // [layer, layer] pairs, each by name or number
+};
+
+ENGINE_REGISTER_RECORD(PhysicsSettingsFile) {
+  t.Field("gravity", &PhysicsSettingsFile::gravity);
+  t.Field("queriesHitTriggers", &PhysicsSettingsFile::queriesHitTriggers);
+  t.Field("ignore", &PhysicsSettingsFile::ignore);
+}
+
+}  // namespace engine
 
 namespace engine::detail {
 
@@ -38,56 +56,35 @@ int ReadLayer(const nlohmann::json& v, std::string& why) {
 void WorldImpl::LoadSettings(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;
-  nlohmann::json j;
-  std::string err;
-  if (!ParseJsonFile(path, j, err)) {
-    Log::Error(err + "; using the default physics settings");
+  PhysicsSettingsFile file;
+  file.gravity = gravity;
+  std::vector<std::string> errors;
+  bool read = ReadRecordFile(path, file, errors);
+  for (auto& e : errors) Log::Error(e);
+  if (!read) {
+    Log::Error(path + ": using the default physics settings");
     return;
   }
-  if (!j.is_object()) {
-    Log::Error(path + ": expected a JSON object; using the default physics settings");
-    return;
+  if (!(file.gravity == gravity)) {
+    gravity = file.gravity;
+    ++gravityVersion;
   }
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const std::string& key = it.key();
-    const nlohmann::json& v = it.value();
-    if (key == "gravity") {
-      if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() &&
-          v[2].is_number()) {
-        gravity = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-        ++gravityVersion;
-      } else {
-        Log::Error(path + ": \"gravity\" must be [x, y, z]; keeping (0, -9.81, 0)");
-      }
-    } else if (key == "queriesHitTriggers") {
-      if (v.is_boolean())
-        queriesHitTriggers = v.get<bool>();
-      else
-        Log::Error(path + ": \"queriesHitTriggers\" must be true or false; keeping false");
-    } else if (key == "ignore") {
-      if (!v.is_array()) {
-        Log::Error(path + ": \"ignore\" must be a list of [layer, layer] pairs");
-        continue;
-      }
-      for (size_t i = 0; i < v.size(); ++i) {
-        const std::string where = path + ": ignore[" + std::to_string(i) + "]";
-        const nlohmann::json& pair = v[i];
-        if (!pair.is_array() || pair.size() != 2) {
-          Log::Error(where + ": expected a pair [layer, layer]; skipped");
-          continue;
-        }
-        std::string why;
-        int a = ReadLayer(pair[0], why);
-        int b = a < 0 ? -1 : ReadLayer(pair[1], why);
-        if (a < 0 || b < 0) {
-          Log::Error(where + ": " + why + "; skipped");
-          continue;
-        }
-        SetIgnore(a, b, true);
-      }
-    } else {
-      Log::Error(path + ": unknown key '" + key + "'");
+  queriesHitTriggers = file.queriesHitTriggers;
+  for (size_t i = 0; i < file.ignore.size(); ++i) {
+    const std::string where = path + ": ignore[" + std::to_string(i) + "]";
+    const nlohmann::json& pair = file.ignore[i];
+    if (!pair.is_array() || pair.size() != 2) {
+      Log::Error(where + ": expected a pair [layer, layer]; skipped");
+      continue;
     }
+    std::string why;
+    int a = ReadLayer(pair[0], why);
+    int b = a < 0 ? -1 : ReadLayer(pair[1], why);
+    if (a < 0 || b < 0) {
+      Log::Error(where + ": " + why + "; skipped");
+      continue;
+    }
+    SetIgnore(a, b, true);
   }
 }
 

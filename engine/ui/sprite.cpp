@@ -4,15 +4,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 
 #include "engine/content/resources.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "engine/json/bounded_json.h"
+#include "engine/json/record_json.h"
 #include "engine/ui/sprite_raster.h"
 
 namespace engine {
@@ -108,6 +110,8 @@ bool ReadFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& ou
   return true;
 }
 
+constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
+
 // Field readers that name the place of a fault.
 struct Reader {
   std::string where;
@@ -117,48 +121,69 @@ struct Reader {
     error = where + (field.empty() ? "" : ", field '" + field + "'") + ": " + what;
     return false;
   }
-  bool Number(const json& obj, const char* key, float& out, bool required = false) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return required ? Fail(key, "missing") : true;
-    if (!it->is_number()) return Fail(key, "expected a number");
-    out = it->get<float>();
+  bool Number(float v, const char* key, float& out, bool required = false) {
+    if (std::isnan(v)) return required ? Fail(key, "missing") : true;
+    out = v;
     return true;
   }
-  bool Vec2(const json& obj, const char* key, Vector2& out, bool required = false) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return required ? Fail(key, "missing") : true;
-    if (!it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number())
+  bool Vec2(const json& v, const char* key, Vector2& out, bool required = false) {
+    if (v.is_null()) return required ? Fail(key, "missing") : true;
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
       return Fail(key, "expected [x, y]");
-    out = {(*it)[0].get<float>(), (*it)[1].get<float>()};
+    out = {v[0].get<float>(), v[1].get<float>()};
     return true;
-  }
-  bool Colour(const json& obj, Color& out) {
-    auto it = obj.find("color");
-    if (it == obj.end()) return true;
-    if (it->is_string() && Color::FromHex(it->get<std::string>(), out)) return true;
-    if (it->is_array() && (it->size() == 3 || it->size() == 4)) {
-      float f[4] = {0, 0, 0, 1};
-      for (size_t i = 0; i < it->size(); ++i) {
-        if (!(*it)[i].is_number()) return Fail("color", "expected numbers");
-        f[i] = (*it)[i].get<float>();
-      }
-      out = {f[0], f[1], f[2], f[3]};
-      return true;
-    }
-    return Fail("color", "expected \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b, a]");
   }
 };
 
-bool ParseShape(const json& j, Vector2 size, SpriteShape& s, Reader r) {
-  if (!j.is_object()) return r.Fail("", "expected an object");
-  auto type = j.find("type");
-  if (type == j.end() || !type->is_string()) return r.Fail("type", "missing or not a string");
-  const std::string t = type->get<std::string>();
-  if (!r.Colour(j, s.color)) return false;
+}  // namespace
+
+// A sprite file as written: the record loader checks its fields' names and types; the
+// readers below check the values (whose defaults depend on the sprite's size).
+struct SpriteShapeFile {
+  std::string type;
+  Color color = Color::white();
+  json rect;  // [x, y, width, height]; null: the whole sprite
+  json center, from, to, points;
+  float radius = kUnset, thickness = kUnset, width = kUnset;
+};
+struct SpriteFile {
+  json border;  // [left, bottom, right, top]
+  float pixelsPerUnit = 100;
+  json image;  // a PNG next to the file, or null for drawn shapes
+  json size;   // [width, height] in whole pixels
+  std::vector<SpriteShapeFile> shapes;
+};
+
+ENGINE_REGISTER_RECORD(SpriteShapeFile) {
+  t.Field("type", &SpriteShapeFile::type);
+  t.Field("color", &SpriteShapeFile::color);
+  t.Field("rect", &SpriteShapeFile::rect);
+  t.Field("radius", &SpriteShapeFile::radius);
+  t.Field("center", &SpriteShapeFile::center);
+  t.Field("thickness", &SpriteShapeFile::thickness);
+  t.Field("from", &SpriteShapeFile::from);
+  t.Field("to", &SpriteShapeFile::to);
+  t.Field("width", &SpriteShapeFile::width);
+  t.Field("points", &SpriteShapeFile::points);
+}
+ENGINE_REGISTER_RECORD(SpriteFile) {
+  t.Field("border", &SpriteFile::border);
+  t.Field("pixelsPerUnit", &SpriteFile::pixelsPerUnit);
+  t.Field("image", &SpriteFile::image);
+  t.Field("size", &SpriteFile::size);
+  t.Field("shapes", &SpriteFile::shapes);
+}
+
+namespace {
+
+bool ParseShape(const SpriteShapeFile& j, Vector2 size, SpriteShape& s, Reader r) {
+  if (j.type.empty()) return r.Fail("type", "missing");
+  const std::string& t = j.type;
+  s.color = j.color;
   if (t == "rect" || t == "roundedRect") {
     s.type = SpriteShape::Type::Rect;
     s.x = 0, s.y = 0, s.width = size.x, s.height = size.y;
-    if (auto it = j.find("rect"); it != j.end()) {
+    if (const json* it = &j.rect; !it->is_null()) {
       if (!it->is_array() || it->size() != 4)
         return r.Fail("rect", "expected [x, y, width, height]");
       float f[4];
@@ -168,7 +193,7 @@ bool ParseShape(const json& j, Vector2 size, SpriteShape& s, Reader r) {
       }
       s.x = f[0], s.y = f[1], s.width = f[2], s.height = f[3];
     }
-    if (!r.Number(j, "radius", s.radius)) return false;
+    r.Number(j.radius, "radius", s.radius);
     if (s.width < 0 || s.height < 0 || s.radius < 0)
       return r.Fail("rect", "negative size or radius");
     return true;
@@ -177,26 +202,27 @@ bool ParseShape(const json& j, Vector2 size, SpriteShape& s, Reader r) {
     s.type = t == "circle" ? SpriteShape::Type::Circle : SpriteShape::Type::Ring;
     s.center = size * 0.5f;
     s.radius = std::min(size.x, size.y) * 0.5f;
-    if (!r.Vec2(j, "center", s.center) || !r.Number(j, "radius", s.radius)) return false;
+    if (!r.Vec2(j.center, "center", s.center)) return false;
+    r.Number(j.radius, "radius", s.radius);
     if (s.radius < 0) return r.Fail("radius", "must not be negative");
     if (s.type == SpriteShape::Type::Ring) {
-      if (!r.Number(j, "thickness", s.thickness, true)) return false;
+      if (!r.Number(j.thickness, "thickness", s.thickness, true)) return false;
       if (s.thickness <= 0) return r.Fail("thickness", "must be positive");
     }
     return true;
   }
   if (t == "line") {
     s.type = SpriteShape::Type::Line;
-    if (!r.Vec2(j, "from", s.from, true) || !r.Vec2(j, "to", s.to, true) ||
-        !r.Number(j, "width", s.lineWidth, true))
+    if (!r.Vec2(j.from, "from", s.from, true) || !r.Vec2(j.to, "to", s.to, true) ||
+        !r.Number(j.width, "width", s.lineWidth, true))
       return false;
     if (s.lineWidth <= 0) return r.Fail("width", "must be positive");
     return true;
   }
   if (t == "polygon") {
     s.type = SpriteShape::Type::Polygon;
-    auto it = j.find("points");
-    if (it == j.end() || !it->is_array() || it->size() < 3)
+    const json* it = &j.points;
+    if (!it->is_array() || it->size() < 3)
       return r.Fail("points", "expected at least 3 points [[x, y], ...]");
     if (it->size() > kMaxPolygonPoints)
       return r.Fail("points", "more than " + std::to_string(kMaxPolygonPoints) + " points");
@@ -215,15 +241,17 @@ bool ParseShape(const json& j, Vector2 size, SpriteShape& s, Reader r) {
 
 SpritePtr Sprites::FromJsonText(const std::string& text, const std::string& name,
                                 const std::string& folder, std::string& error) {
-  json j;
-  if (!ParseJsonBounded(text, j, error, JsonLimits{16, 1024 * 1024}, name)) return nullptr;
-  if (!j.is_object()) {
-    error = name + ": expected a JSON object";
+  SpriteFile j;
+  std::vector<std::string> errors;
+  bool read = ReadRecordText(text, name, j, errors, JsonLimits{16, 1024 * 1024});
+  if (!read || !errors.empty()) {
+    error.clear();
+    for (auto& e : errors) error += (error.empty() ? "" : "\n") + e;
     return nullptr;
   }
   Reader top{name, error};
   Vector4 border{};
-  if (auto it = j.find("border"); it != j.end()) {
+  if (const json* it = &j.border; !it->is_null()) {
     if (!it->is_array() || it->size() != 4) {
       top.Fail("border", "expected [left, bottom, right, top]");
       return nullptr;
@@ -238,15 +266,14 @@ SpritePtr Sprites::FromJsonText(const std::string& text, const std::string& name
     }
     border = {f[0], f[1], f[2], f[3]};
   }
-  float ppu = 100;
-  if (!top.Number(j, "pixelsPerUnit", ppu)) return nullptr;
+  float ppu = j.pixelsPerUnit;
   if (ppu <= 0) {
     top.Fail("pixelsPerUnit", "must be positive");
     return nullptr;
   }
 
   UITexturePtr tex;
-  if (auto img = j.find("image"); img != j.end()) {
+  if (const json* img = &j.image; !img->is_null()) {
     if (!img->is_string() || img->get<std::string>().empty()) {
       top.Fail("image", "expected a PNG file name");
       return nullptr;
@@ -268,8 +295,7 @@ SpritePtr Sprites::FromJsonText(const std::string& text, const std::string& name
     if (!tex) return nullptr;
   } else {
     Vector2 size{64, 64};
-    auto it = j.find("size");
-    if (it != j.end()) {
+    if (const json* it = &j.size; !it->is_null()) {
       if (!it->is_array() || it->size() != 2 || !(*it)[0].is_number_integer() ||
           !(*it)[1].is_number_integer()) {
         top.Fail("size", "expected [width, height] in whole pixels");
@@ -282,8 +308,8 @@ SpritePtr Sprites::FromJsonText(const std::string& text, const std::string& name
       }
       size = {float(w), float(h)};
     }
-    auto shapes = j.find("shapes");
-    if (shapes == j.end() || !shapes->is_array() || shapes->empty()) {
+    const std::vector<SpriteShapeFile>* shapes = &j.shapes;
+    if (shapes->empty()) {
       top.Fail("shapes", "expected a non-empty array of shapes (or an \"image\")");
       return nullptr;
     }

@@ -24,16 +24,11 @@
 
 #include "tools/levelc/level_compiler.h"
 #include "tools/levelc/level_source.h"
+#include "tools/tool_cli.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int Usage() {
-  std::cerr << "usage: levelc --out DIR [--layers LAYERS.json] LEVEL_SOURCE...\n"
-               "  Compiles level_NN.txt sources into DIR/Level N.json.\n";
-  return 2;
-}
 
 bool ReadFile(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -93,23 +88,11 @@ bool WriteFile(const fs::path& path, const std::string& text, std::string& error
 int main(int argc, char** argv) {
   std::string outDir, layersFile;
   std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--out" && i + 1 < argc) {
-      outDir = argv[++i];
-    } else if (a == "--layers" && i + 1 < argc) {
-      layersFile = argv[++i];
-    } else if (a == "--help" || a == "-h") {
-      Usage();
-      return 0;
-    } else if (!a.empty() && a[0] == '-') {
-      std::cerr << "levelc: unknown option '" << a << "'\n";
-      return Usage();
-    } else {
-      files.push_back(a);
-    }
-  }
-  if (outDir.empty() || files.empty()) return Usage();
+  CLI::App cli{"levelc: compiles level_NN.txt sources into DIR/Level N.json.", "levelc"};
+  cli.add_option("--out", outDir, "Folder the map templates are written to")->required();
+  cli.add_option("--layers", layersFile, "Layer table (content/Settings/Layers.json)");
+  cli.add_option("sources", files, "Level sources (level_NN.txt)")->required();
+  if (auto status = tools::ParseToolCommandLine(cli, argc, argv)) return *status;
 
   levelc::CompileOptions options;
   if (!layersFile.empty()) {

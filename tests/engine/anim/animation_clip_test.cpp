@@ -112,7 +112,8 @@ TEST(AnimationClipTest, BadContent_NamesFileTrackAndKey) {
        "Test.json: events[0]: 'function' names the method to call"},
       {R"({"length": 1, "events": [{"time": 3, "function": "Late"}]})",
        "Test.json: event 'Late': time 3.000000 is past the clip's end; moved to the end"},
-      {R"({"lenght": 1})", "Test.json: key 'lenght': unknown or mistyped"},
+      {R"({"lenght": 1})",
+       "Test.json: engine::AnimationClipFile: unknown field 'lenght' of engine::AnimationClipFile"},
       {R"({"loop": true})", "Test.json: loop: a clip of length 0 cannot loop; playing it once"},
   };
   for (const auto& c : cases) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,6 +17,7 @@
 #include "engine/content/template.h"
 #include "engine/core/time.h"
 #include "tests/engine/anim/anim_fixture.h"
+#include "tests/support/test_runtime.h"
 
 namespace {
 
@@ -417,6 +420,56 @@ TEST_F(AnimatorTest, Override_LiveCopyOfTheObject_SharesTheSet) {
   auto* other = copy->GetComponent<Animator>();
   ASSERT_TRUE(other);
   EXPECT_EQ(other->runtimeAnimatorController, animator->runtimeAnimatorController);
+}
+
+TEST_F(AnimatorTest, Override_LongChainInCode_IsCutAtTheNestingBoundWithAnError) {
+  engine::LogCapture cap;
+  engine::RuntimeAnimatorControllerPtr chain = animator->runtimeAnimatorController;
+  int refused = 0;
+  for (int i = 0; i < 20000; ++i) {
+    auto set = std::make_shared<AnimatorOverrideController>();
+    if (set->SetRuntimeAnimatorController(chain))
+      chain = set;
+    else
+      ++refused;
+  }
+  EXPECT_EQ(refused, 20000 - AnimatorOverrideController::kMaxNesting);
+  EXPECT_TRUE(cap.ContainsSubstring("would nest override sets more than 32 deep"));
+  // The chain that stands still plays: every lookup walks it.
+  animator->runtimeAnimatorController = chain;
+  Steps(2);
+  EXPECT_EQ(State(), "Idle");
+}
+
+TEST_F(AnimatorTest, Override_WrappingItself_IsRefused) {
+  engine::LogCapture cap;
+  auto inner = std::make_shared<AnimatorOverrideController>(animator->runtimeAnimatorController);
+  auto outer = std::make_shared<AnimatorOverrideController>(inner);
+  EXPECT_FALSE(inner->SetRuntimeAnimatorController(outer));
+  EXPECT_EQ(inner->runtimeAnimatorController(), animator->runtimeAnimatorController);
+  EXPECT_TRUE(cap.ContainsSubstring("which contains this set"));
+}
+
+TEST(AnimatorOverrideFiles, LongChainOfFiles_IsCutAtTheNestingBoundWithAnError) {
+  std::string dir = testing_support::MakeTempDir("override_chain");
+  std::filesystem::create_directories(dir + "/Animators");
+  const int files = 200;  // far past the bound; each names the next
+  for (int i = 0; i < files; ++i) {
+    std::ofstream f(dir + "/Animators/Chain" + std::to_string(i) + ".json");
+    f << R"({"controller": "Chain)" << i + 1 << R"(", "overrides": {}})";
+  }
+  engine::Runtime rt{testing_support::QuietOptions(dir)};
+  engine::LogCapture cap;
+  auto top = engine::AnimatorController::Load("Chain0");
+  ASSERT_TRUE(top);
+  EXPECT_TRUE(
+      cap.ContainsSubstring("'Animators/Chain32': override-set files nest more than 32 deep "
+                            "(from 'Animators/Chain0')"));
+  int depth = 0;
+  for (auto* c = dynamic_cast<const AnimatorOverrideController*>(top.get()); c;
+       c = dynamic_cast<const AnimatorOverrideController*>(c->runtimeAnimatorController().get()))
+    ++depth;
+  EXPECT_EQ(depth, AnimatorOverrideController::kMaxNesting);
 }
 
 TEST_F(AnimatorTest, ControllerChange_ToAnotherStateMachine_RestoresRestPoseAndRestarts) {

@@ -205,9 +205,11 @@ TEST_F(ClipContentTest, BrokenDefinitionPlaysAsShortSilenceAndNamesFileAndField)
   EXPECT_FALSE(clip->valid());
   EXPECT_NEAR(clip->length(), AudioClip::kSilenceSeconds, 1e-4);
   EXPECT_EQ(Peak(*clip), 0);
-  EXPECT_TRUE(cap.Contains(LogLevel::Error, "AudioClip: " + file +
-                                                ": layers[0].envelope.attack: expected a number, "
-                                                "got \"soft\""));
+  EXPECT_TRUE(cap.Contains(LogLevel::Error,
+                           "AudioClip: " + file +
+                               ": engine::SoundDefinitionFile, field 'layers'[0], field "
+                               "'envelope', field 'attack': expected a number, got a string; "
+                               "keeping the default"));
   EXPECT_TRUE(cap.Contains(LogLevel::Error,
                            "AudioClip: 'Sounds/Broken' could not be built; it plays as silence"));
   // Same path, same (silent) clip, without logging it all again.

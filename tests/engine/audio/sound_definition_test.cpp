@@ -34,31 +34,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"not_json", R"({"layers": [)", "Sounds/Broken.json: line 1, column "},
         BadCase{"root_not_object", R"([1, 2])",
-                "Sounds/Broken.json: (root): expected an object with a \"layers\" list, got [1,2]"},
+                "Sounds/Broken.json: expected a JSON object for engine::SoundDefinitionFile"},
         BadCase{"no_layers", R"({"tempo": 100})",
-                "Sounds/Broken.json: layers: missing (a sound needs at least one layer)"},
+                "Sounds/Broken.json: layers: missing or empty (a sound needs at least one layer)"},
         BadCase{"empty_layers", R"({"layers": []})",
-                "Sounds/Broken.json: layers: expected a non-empty list of layers, got []"},
-        BadCase{
-            "unknown_top_field", R"({"tempi": 90, "layers": [{"wave":"noise","duration":1}]})",
-            "Sounds/Broken.json: tempi: unknown field (known: comment, channels, volume, peak, "},
+                "Sounds/Broken.json: layers: missing or empty (a sound needs at least one layer)"},
+        BadCase{"unknown_top_field", R"({"tempi": 90, "layers": [{"wave":"noise","duration":1}]})",
+                "Sounds/Broken.json: engine::SoundDefinitionFile: unknown field 'tempi' of "
+                "engine::SoundDefinitionFile"},
         BadCase{"channels", R"({"channels": 3, "layers": [{"wave":"noise","duration":1}]})",
                 "Sounds/Broken.json: channels: 3 is out of range (1 to 2)"},
         BadCase{"seed_not_whole", R"({"seed": 1.5, "layers": [{"wave":"noise","duration":1}]})",
-                "Sounds/Broken.json: seed: expected a whole number, got 1.5"},
+                "Sounds/Broken.json: engine::SoundDefinitionFile, field 'seed': expected an "
+                "integer, got a number; keeping the default"},
         BadCase{"volume_and_peak", R"({"volume": 1, "peak": 0.8,
                                        "layers": [{"wave":"noise","duration":1}]})",
                 "Sounds/Broken.json: peak: give either \"volume\" or \"peak\", not both"},
         BadCase{"layer_not_object", R"({"layers": ["sine"]})",
-                "Sounds/Broken.json: layers[0]: expected a layer object, got \"sine\""},
+                "Sounds/Broken.json: engine::SoundDefinitionFile, field 'layers'[0]: expected an "
+                "object, got a string"},
         BadCase{"no_wave", R"({"layers": [{"frequency": 440, "duration": 1}]})",
                 "Sounds/Broken.json: layers[0].wave: missing (sine, square, saw, triangle, noise)"},
         BadCase{"unknown_wave",
                 R"({"layers": [{"wave": "sinus", "frequency": 440, "duration": 1}]})",
                 "Sounds/Broken.json: layers[0].wave: unknown wave \"sinus\" (sine, square, saw, "},
-        BadCase{
-            "misspelt_field", R"({"layers": [{"wave": "noise", "duration": 1, "lowpass": 300}]})",
-            "Sounds/Broken.json: layers[0].lowpass: unknown field (known: comment, name, wave, "},
+        BadCase{"misspelt_field",
+                R"({"layers": [{"wave": "noise", "duration": 1, "lowpass": 300}]})",
+                "Sounds/Broken.json: engine::SoundDefinitionFile, field 'layers'[0]: unknown field "
+                "'lowpass' of engine::SoundLayerFile"},
         BadCase{"no_duration", R"({"layers": [{"wave":"noise","duration":1}, {"wave":"noise"}]})",
                 "Sounds/Broken.json: layers[1].duration: missing (a layer without notes needs a "
                 "duration in seconds)"},
@@ -81,14 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"exponential\", got \"log\""},
         BadCase{"attack_text", R"({"layers": [{"wave":"noise","duration":1,
                                   "envelope":{"attack":"fast"}}]})",
-                "Sounds/Broken.json: layers[0].envelope.attack: expected a number, got \"fast\""},
+                "Sounds/Broken.json: engine::SoundDefinitionFile, field 'layers'[0], field "
+                "'envelope', field 'attack': expected a number, "
+                "got a string"},
         BadCase{"sustain_range", R"({"layers": [{"wave":"noise","duration":1,
                                     "envelope":{"sustain":2}}]})",
                 "Sounds/Broken.json: layers[0].envelope.sustain: 2 is out of range (0 to 1)"},
         BadCase{"envelope_field", R"({"layers": [{"wave":"noise","duration":1,
                                      "envelope":{"hold":0.1}}]})",
-                "Sounds/Broken.json: layers[0].envelope.hold: unknown field (known: attack, decay, "
-                "sustain, release)"},
+                "Sounds/Broken.json: engine::SoundDefinitionFile, field 'layers'[0], field "
+                "'envelope': unknown field 'hold' of "
+                "engine::SoundEnvelopeFile"},
         BadCase{"filter_range", R"({"layers": [{"wave":"noise","duration":1,"lowPass":5}]})",
                 "Sounds/Broken.json: layers[0].lowPass: 5 is out of range (10 to 20000)"},
         BadCase{"repeat_count", R"({"layers": [{"wave":"noise","duration":0.1,

@@ -55,15 +55,19 @@ TEST(PhysicsSettingsTest, BadEntries_AreReportedWithTheirPlaceAndSkipped) {
   engine::LogCapture cap;  // the world is made (and reads its file) on first use below
   Physics::gravity();
   const std::string file = dir + "/Settings/Physics.json";
-  EXPECT_TRUE(cap.Contains(engine::LogLevel::Error,
-                           file + ": \"gravity\" must be [x, y, z]; keeping (0, -9.81, 0)"));
+  EXPECT_TRUE(
+      cap.Contains(engine::LogLevel::Error,
+                   file + ": engine::PhysicsSettingsFile, field 'gravity': expected [x, y, z], "
+                          "got a string; keeping the default"));
   EXPECT_TRUE(cap.Contains(engine::LogLevel::Error,
                            file + ": ignore[0]: no layer is named 'Nobody'; skipped"));
   EXPECT_TRUE(cap.Contains(engine::LogLevel::Error,
                            file + ": ignore[1]: layer number 40 is not in 0-31; skipped"));
   EXPECT_TRUE(cap.Contains(engine::LogLevel::Error,
                            file + ": ignore[2]: expected a pair [layer, layer]; skipped"));
-  EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, file + ": unknown key 'bounce'"));
+  EXPECT_TRUE(cap.Contains(engine::LogLevel::Error,
+                           file + ": engine::PhysicsSettingsFile: unknown field 'bounce' of "
+                                  "engine::PhysicsSettingsFile"));
   // The good pair still applies; nothing else was changed.
   EXPECT_TRUE(Physics::GetIgnoreLayerCollision(10, 8));
   EXPECT_FALSE(Physics::GetIgnoreLayerCollision(8, 9));
