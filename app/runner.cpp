@@ -16,11 +16,8 @@
 #include "engine/content/resources.h"
 #include "engine/content/settings.h"
 #include "engine/content/template.h"
-#include "engine/core/game_object.h"
-#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
-#include "engine/core/trace.h"
 #include "engine/input/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
@@ -243,9 +240,6 @@ int Run(const RunOptions& opts) {
     std::cerr << "parasite: --screenshot needs a window (try SDL_VIDEODRIVER=offscreen)\n";
     return 1;
   }
-  // Windowed runs go on until the window closes unless --frames says otherwise.
-  const int64_t frames = o.frames.value_or(headless ? 600 : kMaxRunFrames);
-
   std::vector<ScriptEvent> script;
   if (!o.inputFile.empty()) {
     std::string err;
@@ -255,6 +249,9 @@ int Run(const RunOptions& opts) {
     }
   }
   ScriptPlayer player(std::move(script));
+  // Windowed runs go on until the window closes, and runs of a script with a quit (a
+  // recording) until it, unless --frames says otherwise.
+  const int64_t frames = o.frames.value_or(headless && !player.hasQuit() ? 600 : kMaxRunFrames);
 
   engine::RuntimeOptions ro;
   ro.contentDir = o.contentDir;

@@ -72,8 +72,10 @@ float ReferenceYFromScreen(float sy, int screenHeight) {
 }
 
 ScriptPlayer::ScriptPlayer(std::vector<ScriptEvent> events) : events_(std::move(events)) {
-  for (auto& e : events_)
+  for (auto& e : events_) {
     if (e.type == ScriptEvent::Type::Step) hasSteps_ = true;
+    if (e.type == ScriptEvent::Type::Quit) hasQuit_ = true;
+  }
 }
 
 void ScriptPlayer::ApplyUpTo(int64_t frame, engine::Runtime& rt,

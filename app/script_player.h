@@ -32,12 +32,15 @@ class ScriptPlayer {
   // The unscaled step the script sets (1/60 s until a "step" says otherwise).
   int64_t stepTicks() const { return stepTicks_; }
   bool hasSteps() const { return hasSteps_; }
+  // The script ends the run itself (a recording always does).
+  bool hasQuit() const { return hasQuit_; }
 
  private:
   std::vector<ScriptEvent> events_;
   size_t next_ = 0;
   int64_t stepTicks_ = engine::kTicksPerHeadlessFrame;
   bool hasSteps_ = false;
+  bool hasQuit_ = false;
 };
 
 }  // namespace app

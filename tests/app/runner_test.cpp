@@ -141,10 +141,13 @@ TEST(Runner_Headless, AQuitEndsTheRunAfterItsFrame) {
       {R"([{"frame": 1, "type": "quit"}])", "ran 1 headless frames"},
       {R"([{"t": 0, "type": "quit"}])", "ran 1 headless frames"},
       {R"([{"t": 0.5, "type": "quit"}])", "ran 30 headless frames"},
+      // Past the headless default of 600 frames: the script's quit ends the run.
+      {R"([{"frame": 700, "type": "quit"}])", "ran 700 headless frames"},
   };
   for (auto& [script, ran] : cases) {
     std::ofstream(dir + "/quit.json") << script;
     app::RunOptions o = HeadlessOptions(dir);
+    o.frames.reset();
     o.inputFile = dir + "/quit.json";
     auto [code, out] = RunCapturingStdout(o);
     EXPECT_EQ(code, 0);
