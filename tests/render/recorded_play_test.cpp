@@ -31,6 +31,10 @@ TEST(Runner_Record, AWindowedRecordingReplaysHeadlessToTheSameTrace) {
     auto [recorded, replayed] = RecordAndReplay(o, dir, fixedStep ? "fixed" : "wall");
     EXPECT_FALSE(recorded.empty());
     EXPECT_EQ(recorded, replayed) << (fixedStep ? "--fixed-step" : "wall clock");
+    // Stepping like a headless run, the window's 12th frame ends at exactly 12/60 s.
+    if (fixedStep) {
+      EXPECT_NE(recorded.find(R"("frame":12,"t":0.2,)"), std::string::npos) << recorded;
+    }
     std::string recording = ReadAll(dir + (fixedStep ? "/fixed" : "/wall") + ".record.json");
     EXPECT_NE(recording.find(R"("type":"screen","width":270,"height":480)"), std::string::npos)
         << recording;
