@@ -1,6 +1,5 @@
 #pragma once
-// The parasite executable: command line, boot, and the run loop (headless for now; the
-// window comes with the platform layer).
+// The parasite executable: command line, boot, and the run loop (windowed or headless).
 
 #include <cstdint>
 #include <optional>
@@ -13,21 +12,23 @@ struct RunOptions {
   bool headless = false;
   std::optional<int64_t> frames;  // headless default: 600
   uint64_t seed = 0;
-  std::string dataDir;            // default: the XDG data folder of the game
-  std::string contentDir;         // default: next to the executable's source tree
+  std::string dataDir;     // default: the XDG data folder of the game
+  std::string contentDir;  // default: next to the executable's source tree
   std::string scene = "Preload";
   std::string traceFile;
   std::string inputFile;
+  std::string recordFile;  // every input event of the run, as an input script
+  bool fixedStep = false;  // windowed: exactly 1/60 s a frame
   std::string dumpSceneFile;
   std::vector<std::string> settings;  // key=value overrides
-  std::string screenshotFile;      // PNG of the last frame (windowed runs)
+  std::string screenshotFile;         // PNG of the last frame (windowed runs)
   bool fullscreen = false;
-  int width = 540, height = 960;   // window size
+  int width = 540, height = 960;  // window size
   bool debugLog = false;
-  bool quiet = false;  // no console log echo
-  std::optional<int> level;        // stored as CurrentLevel and LevelAmount before the first scene
-  bool checkLevels = false;        // check every level map, then exit with the result
-  std::optional<int> mapshotLevel; // write that level's map picture to mapshotFile, then exit
+  bool quiet = false;               // no console log echo
+  std::optional<int> level;         // stored as CurrentLevel and LevelAmount before the first scene
+  bool checkLevels = false;         // check every level map, then exit with the result
+  std::optional<int> mapshotLevel;  // write that level's map picture to mapshotFile, then exit
   std::string mapshotFile;
 };
 

@@ -27,10 +27,14 @@ void Settings::Load(const std::string& contentDir) {
   }
   for (auto it = j.begin(); it != j.end(); ++it) {
     const auto& v = it.value();
-    if (v.is_string()) values_[it.key()] = v.get<std::string>();
-    else if (v.is_boolean()) values_[it.key()] = v.get<bool>() ? "true" : "false";
-    else if (v.is_number()) values_[it.key()] = v.dump();
-    else Log::Error("Settings: " + file + ": key '" + it.key() + "' must be a string, number or bool");
+    if (v.is_string())
+      values_[it.key()] = v.get<std::string>();
+    else if (v.is_boolean())
+      values_[it.key()] = v.get<bool>() ? "true" : "false";
+    else if (v.is_number())
+      values_[it.key()] = v.dump();
+    else
+      Log::Error("Settings: " + file + ": key '" + it.key() + "' must be a string, number or bool");
   }
 }
 
@@ -40,7 +44,16 @@ bool Settings::Override(const std::string& assignment, std::string& error) {
     error = "expected key=value, got '" + assignment + "'";
     return false;
   }
-  values_[assignment.substr(0, eq)] = assignment.substr(eq + 1);
+  std::string key = assignment.substr(0, eq);
+  auto it = values_.find(key);
+  if (it == values_.end()) {
+    std::string known;
+    for (auto& [k, v] : values_) known += (known.empty() ? "" : ", ") + k;
+    error = "no setting '" + key + "' (the settings are the keys of Settings/Game.json: " +
+            (known.empty() ? "none yet" : known) + ")";
+    return false;
+  }
+  it->second = assignment.substr(eq + 1);
   return true;
 }
 
@@ -55,7 +68,8 @@ int Settings::GetInt(const std::string& key, int def) const {
   int v = 0;
   auto [p, ec] = std::from_chars(it->second.data(), it->second.data() + it->second.size(), v);
   if (ec != std::errc() || p != it->second.data() + it->second.size()) {
-    Log::Error("Settings: '" + key + "' = '" + it->second + "' is not an integer; using " + std::to_string(def));
+    Log::Error("Settings: '" + key + "' = '" + it->second + "' is not an integer; using " +
+               std::to_string(def));
     return def;
   }
   return v;
@@ -79,7 +93,8 @@ bool Settings::GetBool(const std::string& key, bool def) const {
   if (it == values_.end()) return def;
   if (it->second == "true" || it->second == "1") return true;
   if (it->second == "false" || it->second == "0") return false;
-  Log::Error("Settings: '" + key + "' = '" + it->second + "' is not true or false; using the default");
+  Log::Error("Settings: '" + key + "' = '" + it->second +
+             "' is not true or false; using the default");
   return def;
 }
 

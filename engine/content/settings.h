@@ -1,6 +1,8 @@
 #pragma once
 // Game settings: flat key-value pairs from content/Settings/Game.json, which the command
-// line can override (--set key=value). Services read their configuration here.
+// line can override (--set key=value). Services read their configuration here. The keys
+// of Game.json are the settings there are: each is listed there with its default, and an
+// override of any other key is refused (nothing would read it).
 
 #include <map>
 #include <string>
@@ -11,7 +13,8 @@ class Settings {
  public:
   // Loads <contentDir>/Settings/Game.json (absent file: no settings). Errors are logged.
   void Load(const std::string& contentDir);
-  // "key=value"; false (with the reason) when the text has no '=' or an empty key.
+  // "key=value"; false (with the reason) when the text has no '=', an empty key or a key
+  // that is no setting.
   bool Override(const std::string& assignment, std::string& error);
   void Set(const std::string& key, const std::string& value) { values_[key] = value; }
 

@@ -61,6 +61,8 @@ struct InputEvent {
 class InputState {
  public:
   void Queue(const InputEvent& e) { queue_.push_back(e); }
+  // The events waiting for this frame's input phase (recorded play reads them).
+  const std::vector<InputEvent>& queued() const { return queue_; }
   // At the frame's input phase: clears the "this frame" flags, applies queued events.
   void BeginFrame();
 
