@@ -22,8 +22,8 @@ TEST(MyStrings_ScoreShow, KeepsFourDigitsAndCutsToOneDecimal) {
       {10000, "10k"},    {10050, "10k"},      {10150, "10.1k"},   {12345, "12.3k"},
       {12399, "12.3k"},  // cut, not rounded
       {1e6, "1000k"},    {9999999, "9999.9k"}, {1e7, "10M"},       {1e10, "10B"},
-      {1e13, "10T"},     {1e16, "10aa"},      {1e19, "10ab"},     {2e91, "20az"},
-      {2e94, "20ba"},  {2e169, "20bz"},
+      {1e13, "10T"},     {1e16, "10aa"},      {1e19, "10ab"},     {1.2345e91, "12.3az"},
+      {1.2345e94, "12.3ba"},  {1.2345e169, "12.3bz"},
       {2.5, "2.5"},
   };
   for (const Case& c : cases) EXPECT_EQ(MyStrings::ScoreShow(c.score), c.want) << c.score;
