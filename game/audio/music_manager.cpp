@@ -21,9 +21,7 @@ ENGINE_REGISTER_COMPONENT(MusicManager) {
 }
 
 namespace {
-bool ReadSwitch(const char* key) {
-  return engine::Runtime::Current().prefs().GetInt(key, 0) == 0;
-}
+bool ReadSwitch(const char* key) { return engine::Runtime::Current().prefs().GetInt(key, 0) == 0; }
 void WriteSwitch(const char* key, bool on) {
   engine::PreferencesStore& prefs = engine::Runtime::Current().prefs();
   prefs.SetInt(key, on ? 0 : 1);

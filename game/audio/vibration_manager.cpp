@@ -4,7 +4,9 @@
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
 
-ENGINE_REGISTER_COMPONENT(VibrationManager) { t.Method("HapticSoft", &VibrationManager::HapticSoft); }
+ENGINE_REGISTER_COMPONENT(VibrationManager) {
+  t.Method("HapticSoft", &VibrationManager::HapticSoft);
+}
 
 bool VibrationManager::vibrate() {
   return engine::Runtime::Current().prefs().GetInt(kVibrateKey, 0) == 0;

@@ -50,8 +50,12 @@ engine::GameObject* CreateController::CreateHealbar(engine::Vector3 pos) {
 engine::GameObject* CreateController::CreateHealSytem(engine::Vector3 pos) {
   return PlaceOnCanvas(healthSystem, pos);
 }
-engine::GameObject* CreateController::CreateLazerBullet(engine::Vector3 pos) { return Place(lazer, pos); }
-engine::GameObject* CreateController::CreateLazerRocket(engine::Vector3 pos) { return Place(rocket, pos); }
+engine::GameObject* CreateController::CreateLazerBullet(engine::Vector3 pos) {
+  return Place(lazer, pos);
+}
+engine::GameObject* CreateController::CreateLazerRocket(engine::Vector3 pos) {
+  return Place(rocket, pos);
+}
 
 engine::GameObject* CreateController::CreateBiteEffect(engine::Vector3 pos, engine::Color color) {
   if (!bloodBiteMat) bloodBiteMat = std::make_shared<engine::Material>();

@@ -64,7 +64,8 @@ void SimplePool::Despawn(engine::GameObject* obj) {
       return;
     }
   }
-  engine::Log::Info("Object '" + obj->name() + "' wasn't spawned from a pool. Destroying it instead.");
+  engine::Log::Info("Object '" + obj->name() +
+                    "' wasn't spawned from a pool. Destroying it instead.");
   engine::Destroy(obj);
 }
 

@@ -6,11 +6,11 @@
 #include "engine/content/template.h"
 #include "engine/content/type_registry.h"
 #include "engine/core/log.h"
-#include "game/core/data/data_manager.h"
+#include "engine/scene/scene_manager.h"
 #include "game/audio/music_manager.h"
+#include "game/core/data/data_manager.h"
 #include "game/core/game_controller.h"
 #include "game/player/camera_movement.h"
-#include "engine/scene/scene_manager.h"
 
 ENGINE_REGISTER_COMPONENT(SpawnLevelManager) {
   t.Field("navMeshSurface", &SpawnLevelManager::navMeshSurface);

@@ -27,7 +27,8 @@ void CameraFollow::Awake() { engine::Runtime::Current().Global<FollowState>().in
 // The spring of a critically damped oscillator with its exponential approximated (the
 // usual game form): it arrives in about smoothTime without overshooting.
 engine::Vector3 CameraFollow::SmoothDamp(engine::Vector3 current, engine::Vector3 target,
-                                         engine::Vector3& velocity, float smoothTime, float deltaTime) {
+                                         engine::Vector3& velocity, float smoothTime,
+                                         float deltaTime) {
   smoothTime = std::max(0.0001f, smoothTime);
   const float omega = 2.0f / smoothTime;
   const float x = omega * deltaTime;
@@ -50,6 +51,7 @@ void CameraFollow::Update() {
   if (!follow_target) return;
   const float dt = engine::Time::deltaTime();
   if (dt <= 0) return;
-  transform().SetPosition(SmoothDamp(transform().position(), follow_target->position() + follow_offset,
-                                     velocity_, move_speed * dt, dt));
+  transform().SetPosition(SmoothDamp(transform().position(),
+                                     follow_target->position() + follow_offset, velocity_,
+                                     move_speed * dt, dt));
 }

@@ -62,9 +62,11 @@ void CameraMovement::Start() {
   }
   if (sliderX) sliderX->onValueChanged.AddListener(*this, [this](float v) { offset.x = v * 50; });
   if (sliderY)
-    sliderY->onValueChanged.AddListener(*this, [this](float v) { offset.y = firstOffset.y + v * 55; });
+    sliderY->onValueChanged.AddListener(*this,
+                                        [this](float v) { offset.y = firstOffset.y + v * 55; });
   if (sliderZ)
-    sliderZ->onValueChanged.AddListener(*this, [this](float v) { offset.z = firstOffset.z + v * 100; });
+    sliderZ->onValueChanged.AddListener(*this,
+                                        [this](float v) { offset.z = firstOffset.z + v * 100; });
   engine::Runtime::Current().timers().After(this, kCullingDelay, [this] {
     if (cullingCamera) cullingCamera->SetEnabled(true);
   });

@@ -15,6 +15,7 @@ void DragToPlay::Start() {
   engine::SequenceHandle sequence = engine::Tweens::Sequence();
   for (auto& point : movePoints)
     if (point)
-      sequence.Append(engine::DOMove(*hand, point->position(), kSecondsPerPoint).SetEase(engine::Ease::Linear));
+      sequence.Append(
+          engine::DOMove(*hand, point->position(), kSecondsPerPoint).SetEase(engine::Ease::Linear));
   sequence.SetLoops(-1, engine::LoopType::Restart).SetLink(gameObject());
 }

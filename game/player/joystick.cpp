@@ -89,7 +89,9 @@ void Joystick::OnDrag(engine::PointerEventData& eventData) {
   } else {
     input = {0, 0};
   }
-  if (handle) handle->SetAnchoredPosition({input.x * radius.x * handleRange, input.y * radius.y * handleRange});
+  if (handle)
+    handle->SetAnchoredPosition(
+        {input.x * radius.x * handleRange, input.y * radius.y * handleRange});
 }
 
 void Joystick::OnPointerUp(engine::PointerEventData&) {
@@ -101,12 +103,13 @@ engine::Vector2 Joystick::ScreenPointToAnchoredPosition(engine::Vector2 screenPo
   engine::Vector2 local;
   if (!baseRect || !background ||
       !engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*baseRect, screenPosition,
-                                                                         cam, local))
+                                                                        cam, local))
     return {0, 0};
   const engine::Vector2 size = baseRect->rect().size();
   const engine::Vector2 anchor = background->anchorMax();
   const engine::Vector2 pivot = baseRect->pivot();
-  return {local.x - anchor.x * size.x + pivot.x * size.x, local.y - anchor.y * size.y + pivot.y * size.y};
+  return {local.x - anchor.x * size.x + pivot.x * size.x,
+          local.y - anchor.y * size.y + pivot.y * size.y};
 }
 
 void FloatingJoystick::Start() {

@@ -19,8 +19,9 @@ void JoystickManager::Start() {
 
 void JoystickManager::OnDestroy() {
   if (showOnOpenSelectSkill)
-    Observer::Instance().RemoveObserver(ObserverName::OPEN_SELLECT_SKILL,
-                                        CallBackObserver(this, &JoystickManager::OnOpenSelectSkill));
+    Observer::Instance().RemoveObserver(
+        ObserverName::OPEN_SELLECT_SKILL,
+        CallBackObserver(this, &JoystickManager::OnOpenSelectSkill));
 }
 
 void JoystickManager::OnOpenSelectSkill(const std::any&) { SetActiveJoystick(true); }

@@ -28,10 +28,10 @@ std::string_view HapticTypeName(HapticTypes type);
 
 // Options of one pulse; the defaults leave everything to the kind.
 struct HapticOptions {
-  float intensity = -1;  // < 0: the kind's own
-  float sharpness = -1;  // < 0: the kind's own
-  bool rumble = false;   // also rumble a gamepad where the platform offers both
-  int controllerId = -1; // -1: the default controller
+  float intensity = -1;   // < 0: the kind's own
+  float sharpness = -1;   // < 0: the kind's own
+  bool rumble = false;    // also rumble a gamepad where the platform offers both
+  int controllerId = -1;  // -1: the default controller
 };
 
 class IHaptics {

@@ -69,7 +69,8 @@ TEST_F(StartOfPlayTest, FirstTouchClicksToPlayAndTheSkillBoxOpensSixtyFramesLate
     {"frame": 36, "type": "up", "x": 600, "y": 1350},
     {"frame": 120, "type": "down", "x": 300, "y": 1200},
     {"frame": 124, "type": "up", "x": 300, "y": 1200}
-  ])", 200);
+  ])",
+                                            200);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   std::vector<int64_t> clicks, opens;
   for (const TopicLine& t : topics) {

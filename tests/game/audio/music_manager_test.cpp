@@ -145,9 +145,17 @@ TEST_F(MusicManagerTest, EveryCatalogueSoundPlaysThroughTheManager) {
   MusicManager* m = MakeManager();
   auto db = rt_->resources().LoadRecord<SoundDatabase>(SoundDatabase::kResourcePath);
   ASSERT_TRUE(db);
-  const std::string clips[] = {db->Bite, db->Knife, db->FWin, db->KillHost, db->foot,
-                               db->pickKey, db->UnlockDoor, db->lazerDoor, db->pickCoin,
-                               db->CollectCoin, db->Tieng_thang_may_openlv,
+  const std::string clips[] = {db->Bite,
+                               db->Knife,
+                               db->FWin,
+                               db->KillHost,
+                               db->foot,
+                               db->pickKey,
+                               db->UnlockDoor,
+                               db->lazerDoor,
+                               db->pickCoin,
+                               db->CollectCoin,
+                               db->Tieng_thang_may_openlv,
                                db->Tieng_thang_may_closelv};
   for (const std::string& path : clips) {
     ASSERT_FALSE(path.empty());

@@ -36,7 +36,9 @@ TEST_F(CreateControllerTest, BiteSplashesShareOneMaterialTintedByTheLastBite) {
   engine::GameObject* second = cc_->CreateBiteEffect({3, 0, 4}, engine::Color{0, 1, 0, 1});
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->transform().position(), engine::Vector3(1, 0, 2));
-  EXPECT_NEAR(engine::Quaternion::Angle(first->transform().rotation(), engine::Quaternion::identity()), 0, 1e-3)
+  EXPECT_NEAR(
+      engine::Quaternion::Angle(first->transform().rotation(), engine::Quaternion::identity()), 0,
+      1e-3)
       << "placed with no rotation";
   auto* r1 = first->GetComponent<engine::MeshRenderer>();
   auto* r2 = second->GetComponent<engine::MeshRenderer>();

@@ -23,7 +23,8 @@ class SimplePoolTest : public ::testing::Test {
   void SetUp() override { rt_.scenes().SetActiveScene(&rt_.scenes().CreateScene("Test")); }
 
   engine::TemplatePtr Bullet(const char* name = "Bullet") {
-    return engine::ParseTemplateText(std::string("{\"name\": \"") + name + "\"}", "bullet.json", false);
+    return engine::ParseTemplateText(std::string("{\"name\": \"") + name + "\"}", "bullet.json",
+                                     false);
   }
 
   engine::Runtime rt_{testing_support::QuietOptions()};
@@ -42,7 +43,8 @@ TEST_F(SimplePoolTest, FirstSpawnMakesThePoolAndNumbersCopiesFromOne) {
   EXPECT_NEAR(a->transform().eulerAngles().y, 90, 1e-3);
   EXPECT_TRUE(a->activeSelf());
   // Another template has its own numbering.
-  EXPECT_EQ(SimplePool::Spawn(Bullet("Grenade"), {}, engine::Quaternion::identity())->name(), "Grenade (1)");
+  EXPECT_EQ(SimplePool::Spawn(Bullet("Grenade"), {}, engine::Quaternion::identity())->name(),
+            "Grenade (1)");
 }
 
 TEST_F(SimplePoolTest, DespawnParksOnceAndSpawnReusesTheOldestParkedCopy) {
@@ -83,7 +85,8 @@ TEST_F(SimplePoolTest, AnObjectNoPoolMadeIsDestroyedWithTheLogLine) {
   rt_.Frame();
   EXPECT_FALSE(ref);
   ASSERT_EQ(cap.Entries().size(), 1u);
-  EXPECT_EQ(cap.Entries()[0].text, "Object 'Stray' wasn't spawned from a pool. Destroying it instead.");
+  EXPECT_EQ(cap.Entries()[0].text,
+            "Object 'Stray' wasn't spawned from a pool. Destroying it instead.");
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ TEST_F(CameraMovementTest, FirstFrameShowsTheStartViewAndFollowsTheTarget) {
   EXPECT_EQ(freeLook_->lookAt.get(), target_);
   // Manual follow: the rig at target + offset, turned to eulerAngle; the camera at the view.
   EXPECT_EQ(rig_->transform().position(), target_->position() + rig_->offset);
-  EXPECT_NEAR(Vector3::Distance(camera_->transform().position(), start_->transform().position()), 0, 1e-4);
+  EXPECT_NEAR(Vector3::Distance(camera_->transform().position(), start_->transform().position()), 0,
+              1e-4);
 }
 
 TEST_F(CameraMovementTest, OpenSelectSkillComesExactlyOneSecondAfterClickToPlayOnce) {
@@ -111,7 +112,8 @@ TEST_F(CameraMovementTest, BrainBlendsFromTheStartViewToTheFreeLookView) {
   EXPECT_GT(Vector3::Distance(mid, goal), 0.1f);
   rt_.RunFrames(40);
   EXPECT_FALSE(brain_->isBlending());
-  EXPECT_NEAR(Vector3::Distance(camera_->transform().position(), freeLook_->State().position), 0, 1e-3);
+  EXPECT_NEAR(Vector3::Distance(camera_->transform().position(), freeLook_->State().position), 0,
+              1e-3);
   // The free-look view looks down at a point ahead of the target: the target below the
   // screen's middle, the way ahead above it.
   const Vector3 forward = camera_->transform().rotation() * Vector3{0, 0, 1};

@@ -33,14 +33,14 @@ class JoystickTest : public engine::uitest::UIFixture {
   template <class J>
   J* MakeJoystick(Vector2 basePosition = {0, 0}) {
     canvas_ = MakeCanvas("HUD");
-    engine::RectTransform* area = MakeRect("Joystick", &canvas_->gameObject(), {0, 0}, {1, 1},
-                                           {0.5f, 0.5f}, {0, 0}, {0, 0});
+    engine::RectTransform* area =
+        MakeRect("Joystick", &canvas_->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     area->gameObject().AddComponent<engine::Image>()->color = engine::Color{0, 0, 0, 0};
     engine::RectTransform* base = MakeRect("Background", &area->gameObject(), {0.5f, 0.5f},
                                            {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200}, basePosition);
     base->gameObject().AddComponent<engine::Image>();
-    engine::RectTransform* knob = MakeRect("Handle", &base->gameObject(), {0, 0}, {0, 0}, {0, 0},
-                                           {80, 80}, {13, 7});
+    engine::RectTransform* knob =
+        MakeRect("Handle", &base->gameObject(), {0, 0}, {0, 0}, {0, 0}, {80, 80}, {13, 7});
     knob->gameObject().AddComponent<engine::Image>();
     hint_ = engine::GameObject::Create("Drag", &canvas_->transform());
     J* j = area->gameObject().AddComponent<J>();
@@ -114,17 +114,17 @@ TEST(Joystick_SnapFloat, EightDirectionsWithBothAxesAndTheSignWithOne) {
     float wantX, wantY;
   };
   const Case cases[] = {
-      {{0.3f, 0.9f}, AxisOptions::Both, 0, 1},      // about 18.4 degrees from up
-      {{0.9f, 0.3f}, AxisOptions::Both, 1, 0},      // about 71.6 degrees: sideways
-      {{0.6f, 0.6f}, AxisOptions::Both, 1, 1},      // the diagonal
-      {{-0.5f, -0.6f}, AxisOptions::Both, -1, -1},
-      {{0, -0.8f}, AxisOptions::Both, 0, -1},
-      {{0.1f, 0}, AxisOptions::Horizontal, 1, 0},
-      {{0, -0.1f}, AxisOptions::Vertical, 0, -1},
+      {{0.3f, 0.9f}, AxisOptions::Both, 0, 1},  // about 18.4 degrees from up
+      {{0.9f, 0.3f}, AxisOptions::Both, 1, 0},  // about 71.6 degrees: sideways
+      {{0.6f, 0.6f}, AxisOptions::Both, 1, 1},  // the diagonal
+      {{-0.5f, -0.6f}, AxisOptions::Both, -1, -1}, {{0, -0.8f}, AxisOptions::Both, 0, -1},
+      {{0.1f, 0}, AxisOptions::Horizontal, 1, 0},  {{0, -0.1f}, AxisOptions::Vertical, 0, -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Joystick::SnapFloat(c.in, c.in.x, c.options, false), c.wantX) << c.in.x << "," << c.in.y;
-    EXPECT_EQ(Joystick::SnapFloat(c.in, c.in.y, c.options, true), c.wantY) << c.in.x << "," << c.in.y;
+    EXPECT_EQ(Joystick::SnapFloat(c.in, c.in.x, c.options, false), c.wantX)
+        << c.in.x << "," << c.in.y;
+    EXPECT_EQ(Joystick::SnapFloat(c.in, c.in.y, c.options, true), c.wantY)
+        << c.in.x << "," << c.in.y;
   }
 }
 
@@ -138,7 +138,8 @@ TEST_F(JoystickTest, SnappedAxisReadsThroughTheManager) {
 TEST_F(JoystickTest, OnlyTheFirstTouchOfALevelPublishesClickToPlay) {
   MakeJoystick<FloatingJoystick>();
   auto* counter = engine::GameObject::Create("Counter")->AddComponent<TopicCounter>();
-  Observer::Instance().AddObserver(ObserverName::CLICK_TO_PLAY, CallBackObserver(counter, &TopicCounter::OnTopic));
+  Observer::Instance().AddObserver(ObserverName::CLICK_TO_PLAY,
+                                   CallBackObserver(counter, &TopicCounter::OnTopic));
   Tap(Centre());
   Tap(Centre({100, 0}));
   Tap(Centre({0, -300}));
@@ -199,7 +200,8 @@ TEST_F(JoystickTest, OutsideACanvasTheErrorIsLogged) {
   rt.Frame();
   bool logged = false;
   for (auto& e : cap.Entries())
-    logged |= e.level == engine::LogLevel::Error && e.text == "The Joystick is not placed inside a canvas";
+    logged |= e.level == engine::LogLevel::Error &&
+              e.text == "The Joystick is not placed inside a canvas";
   EXPECT_TRUE(logged);
 }
 
