@@ -54,5 +54,6 @@ void SpawnLevelManager::Awake() {
 }
 
 void SpawnLevelManager::Start() {
-  if (auto* music = engine::FindObjectOfType<MusicManager>()) music->PlayLevelMusic(fightBoss_);
+  // The kept manager (a reload's own copy is on its way out by now).
+  if (MusicManager* music = MusicManager::instance().get()) music->PlayLevelMusic(fightBoss_);
 }
