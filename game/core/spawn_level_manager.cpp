@@ -6,8 +6,11 @@
 #include "engine/content/template.h"
 #include "engine/content/type_registry.h"
 #include "engine/core/log.h"
+#include "engine/scene/scene_manager.h"
+#include "game/audio/music_manager.h"
 #include "game/core/data/data_manager.h"
 #include "game/core/game_controller.h"
+#include "game/player/camera_movement.h"
 
 ENGINE_REGISTER_COMPONENT(SpawnLevelManager) {
   t.Field("navMeshSurface", &SpawnLevelManager::navMeshSurface);
@@ -36,9 +39,21 @@ void SpawnLevelManager::Awake() {
   if (choice.storedCurrentLevel != saved) DataManager::CurrentLevel(choice.storedCurrentLevel);
 
   // A missing map is a content fault (one map per level record); the loader logs it.
+  engine::GameObject* placed = nullptr;
   if (engine::TemplatePtr map = engine::Resources::Load(MapPath(choice.level)))
-    engine::Instantiate(*map, map->rootPosition(), map->rootRotation());
+    placed = engine::Instantiate(*map, map->rootPosition(), map->rootRotation());
+  if (choice.level >= 1)
+    fightBoss_ = controller->levelDatabase->levelDataObjects[size_t(choice.level - 1)].fightBoss;
 
   if (navMeshSurface) navMeshSurface->BuildNavMesh();
-  // Finding the player and handing it to the camera comes with the player subsystem.
+  // Until the player is placed here, the camera rig follows the map's start point.
+  if (placed)
+    if (auto* camera = engine::FindObjectOfType<CameraMovement>())
+      if (engine::Transform* start = placed->transform().Find("PlayerStart"))
+        camera->targetFollow = start;
+}
+
+void SpawnLevelManager::Start() {
+  // The kept manager (a reload's own copy is on its way out by now).
+  if (MusicManager* music = MusicManager::instance().get()) music->PlayLevelMusic(fightBoss_);
 }

@@ -37,4 +37,10 @@ class SpawnLevelManager : public SingletonComponent<SpawnLevelManager> {
   static Choice ChooseLevel(int currentLevel, int levelCount);
 
   void Awake() override;
+  // Starts the level's music (boss music on a boss level, otherwise the background music
+  // unless it already plays).
+  void Start() override;
+
+ private:
+  bool fightBoss_ = false;
 };

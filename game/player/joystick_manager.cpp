@@ -1,0 +1,51 @@
+#include "game/player/joystick_manager.h"
+
+#include "engine/content/type_registry.h"
+#include "engine/input/input.h"
+#include "game/core/observer.h"
+#include "game/core/observer_name.h"
+
+ENGINE_REGISTER_COMPONENT(JoystickManager) {
+  t.Field("joystick", &JoystickManager::joystick);
+  t.Field("raycast", &JoystickManager::raycast);
+  t.Field("showOnOpenSelectSkill", &JoystickManager::showOnOpenSelectSkill);
+}
+
+void JoystickManager::Start() {
+  if (showOnOpenSelectSkill)
+    Observer::Instance().AddObserver(ObserverName::OPEN_SELLECT_SKILL,
+                                     CallBackObserver(this, &JoystickManager::OnOpenSelectSkill));
+}
+
+void JoystickManager::OnDestroy() {
+  if (showOnOpenSelectSkill)
+    Observer::Instance().RemoveObserver(
+        ObserverName::OPEN_SELLECT_SKILL,
+        CallBackObserver(this, &JoystickManager::OnOpenSelectSkill));
+}
+
+void JoystickManager::OnOpenSelectSkill(const std::any&) { SetActiveJoystick(true); }
+
+engine::Vector2 JoystickManager::KeyboardAxis() {
+  using engine::Input::GetKey;
+  using K = engine::KeyCode;
+  engine::Vector2 v = engine::Input::stick();
+  v.x += float(GetKey(K::RightArrow) || GetKey(K::D)) - float(GetKey(K::LeftArrow) || GetKey(K::A));
+  v.y += float(GetKey(K::UpArrow) || GetKey(K::W)) - float(GetKey(K::DownArrow) || GetKey(K::S));
+  return v.sqrMagnitude() > 1 ? v.normalized() : v;
+}
+
+engine::Vector2 JoystickManager::axis() const {
+  if (joystick && joystick->input.sqrMagnitude() > 0) return joystick->Direction();
+  return KeyboardAxis();
+}
+
+void JoystickManager::SetActiveJoystick(bool active) {
+  if (!joystick) return;
+  joystick->gameObject().SetActive(active);
+  joystick->ResetJoystick();
+}
+
+void JoystickManager::SetRaycast(bool active) {
+  if (raycast) raycast->raycastTarget = active;
+}
