@@ -9,7 +9,7 @@
 #include "app/input_script.h"
 #include "app/script_player.h"
 #include "engine/content/settings.h"
-#include "tests/app/run_support.h"
+#include "tests/support/run_support.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -115,23 +115,6 @@ TEST(Runner_Headless, SettingsThatDoNotExistAreRefused) {
   EXPECT_EQ(app::Run(o), 2);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("no setting 'no.such.setting'"), std::string::npos) << err;
-  std::filesystem::remove_all(dir);
-}
-
-TEST(Settings, OverridesOnlyTheKeysGameJsonHas) {
-  std::string dir = testing_support::MakeTempDir("settings");
-  std::filesystem::create_directories(dir + "/Settings");
-  std::ofstream(dir + "/Settings/Game.json") << R"({"render.quality": "high", "ads.fill": 1})";
-  engine::Settings s;
-  s.Load(dir);
-  std::string err;
-  EXPECT_TRUE(s.Override("render.quality=low", err)) << err;
-  EXPECT_EQ(s.GetString("render.quality"), "low");
-  EXPECT_FALSE(s.Override("render.qualty=low", err));
-  EXPECT_NE(err.find("no setting 'render.qualty'"), std::string::npos) << err;
-  EXPECT_NE(err.find("ads.fill, render.quality"), std::string::npos)
-      << "names the settings there are: " << err;
-  EXPECT_FALSE(s.Has("render.qualty"));
   std::filesystem::remove_all(dir);
 }
 

@@ -114,8 +114,17 @@ TEST_P(ModelsTest, Instantiate_BuildsEveryMeshWithoutErrors) {
   }
 }
 
-TEST_P(ModelsTest, Character_HasTheAnimatedPartsInTheClipsRestPose) {
-  if (GetParam().kind != Kind::Character) GTEST_SKIP() << "not a character";
+// The rows of kModels that are characters: only they carry the animated parts.
+std::vector<ModelCase> CharacterModels() {
+  std::vector<ModelCase> out;
+  for (const ModelCase& m : kModels)
+    if (m.kind == Kind::Character) out.push_back(m);
+  return out;
+}
+
+class CharacterModelsTest : public ModelsTest {};
+
+TEST_P(CharacterModelsTest, HasTheAnimatedPartsInTheClipsRestPose) {
   engine::GameObject* go = Build();
   ASSERT_NE(go, nullptr);
   engine::Transform& root = go->transform();
@@ -150,6 +159,8 @@ TEST_P(ModelsTest, Character_HasTheAnimatedPartsInTheClipsRestPose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelsTest, ::testing::ValuesIn(kModels), CaseName);
+INSTANTIATE_TEST_SUITE_P(Models, CharacterModelsTest, ::testing::ValuesIn(CharacterModels()),
+                         CaseName);
 
 // A model file added without a row above would go untested; a row without a file is stale.
 TEST(ModelsCatalogue, Table_ListsEveryModelFile) {

@@ -12,7 +12,7 @@
 
 #include "engine/anim/animator_controller.h"
 #include "engine/anim/time_window.h"
-#include "tests/engine/anim/anim_fixture.h"
+#include "tests/support/anim_fixture.h"
 
 namespace {
 

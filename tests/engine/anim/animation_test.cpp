@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/anim/anim_fixture.h"
+#include "tests/support/anim_fixture.h"
 
 namespace {
 

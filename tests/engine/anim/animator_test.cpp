@@ -16,7 +16,7 @@
 #include "engine/anim/animator_override_controller.h"
 #include "engine/content/template.h"
 #include "engine/core/time.h"
-#include "tests/engine/anim/anim_fixture.h"
+#include "tests/support/anim_fixture.h"
 #include "tests/support/test_runtime.h"
 
 namespace {

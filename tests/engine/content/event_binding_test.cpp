@@ -44,9 +44,9 @@ class EventBindingTest : public ::testing::Test {
   }
 };
 
-using Rule08_UiListenersInTheirOwnCatch = EventBindingTest;
+using UiListenersInTheirOwnCatch = EventBindingTest;
 
-TEST_F(Rule08_UiListenersInTheirOwnCatch, FailingContentCallIsLoggedAndTheNextCallRuns) {
+TEST_F(UiListenersInTheirOwnCatch, FailingContentCallIsLoggedAndTheNextCallRuns) {
   engine::LogCapture cap;
   Bind("Fail");
   Bind("Ping");
@@ -55,7 +55,7 @@ TEST_F(Rule08_UiListenersInTheirOwnCatch, FailingContentCallIsLoggedAndTheNextCa
   EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "std::runtime_error: button broke"));
 }
 
-TEST_F(Rule08_UiListenersInTheirOwnCatch, FailingCodeListenerIsLoggedAndTheNextListenerRuns) {
+TEST_F(UiListenersInTheirOwnCatch, FailingCodeListenerIsLoggedAndTheNextListenerRuns) {
   engine::LogCapture cap;
   std::vector<std::string> order;
   click.AddListener([&] {

@@ -50,9 +50,9 @@ class ResourcesTest : public ::testing::Test {
   engine::Runtime rt{testing_support::QuietOptions(testing_support::FixtureDir("engine"))};
 };
 
-using Rule06_StableIdentities = ResourcesTest;
+using StableIdentities = ResourcesTest;
 
-TEST_F(Rule06_StableIdentities, SamePathGivesTheSameTemplateAcrossSceneLoads) {
+TEST_F(StableIdentities, SamePathGivesTheSameTemplateAcrossSceneLoads) {
   engine::TemplatePtr first = engine::Resources::Load("Templates/Map");
   ASSERT_NE(first, nullptr);
   const int64_t id = first->id();
@@ -69,7 +69,7 @@ TEST_F(Rule06_StableIdentities, SamePathGivesTheSameTemplateAcrossSceneLoads) {
   EXPECT_NE(other->id(), id);
 }
 
-TEST_F(Rule06_StableIdentities, PoolKeyedByTemplateIdFindsItsEntryAfterASceneSwap) {
+TEST_F(StableIdentities, PoolKeyedByTemplateIdFindsItsEntryAfterASceneSwap) {
   std::map<int64_t, int> pool;  // template id -> objects made
   auto spawn = [&] {
     engine::TemplatePtr t = engine::Resources::Load("Templates/Map");
@@ -83,7 +83,7 @@ TEST_F(Rule06_StableIdentities, PoolKeyedByTemplateIdFindsItsEntryAfterASceneSwa
   EXPECT_EQ(pool.begin()->second, 2);
 }
 
-TEST_F(Rule06_StableIdentities, InstanceIdsAreUniqueAcrossTemplatesScenesAndDestruction) {
+TEST_F(StableIdentities, InstanceIdsAreUniqueAcrossTemplatesScenesAndDestruction) {
   std::set<engine::InstanceId> seen;
   size_t made = 0;
   auto collect = [&](GameObject& root) {
@@ -108,7 +108,7 @@ TEST_F(Rule06_StableIdentities, InstanceIdsAreUniqueAcrossTemplatesScenesAndDest
   EXPECT_EQ(seen.size(), made);
 }
 
-TEST_F(Rule06_StableIdentities, MissingOrEscapingPathsAreErrorsAndNothingIsCached) {
+TEST_F(StableIdentities, MissingOrEscapingPathsAreErrorsAndNothingIsCached) {
   struct Case {
     const char* path;
     std::string error;
@@ -130,7 +130,7 @@ TEST_F(Rule06_StableIdentities, MissingOrEscapingPathsAreErrorsAndNothingIsCache
   EXPECT_TRUE(rt.resources().Exists("Templates/Map"));
 }
 
-TEST_F(Rule06_StableIdentities, TemplatesOfAnEarlierRuntimeKeepTheirIdsDistinct) {
+TEST_F(StableIdentities, TemplatesOfAnEarlierRuntimeKeepTheirIdsDistinct) {
   int64_t earlier = 0;
   {
     engine::Runtime other(testing_support::QuietOptions(testing_support::FixtureDir("engine")));

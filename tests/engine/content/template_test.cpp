@@ -533,9 +533,9 @@ TEST_F(TemplateTest, UnreadableTemplatesAreErrorsNamingTheFile) {
 
 // ---- rule 22 --------------------------------------------------------------------------
 
-using Rule22_DeclaredFieldsAndMethods = TemplateTest;
+using DeclaredFieldsAndMethods = TemplateTest;
 
-TEST_F(Rule22_DeclaredFieldsAndMethods, TypeDeclaresItsFieldsAndMethodsIncludingTheBases) {
+TEST_F(DeclaredFieldsAndMethods, TypeDeclaresItsFieldsAndMethodsIncludingTheBases) {
   const engine::RecordType* type = engine::TypeRegistry::Instance().Find<ContentGuard>();
   ASSERT_NE(type, nullptr);
   std::vector<std::string> fields, methods;
@@ -548,7 +548,7 @@ TEST_F(Rule22_DeclaredFieldsAndMethods, TypeDeclaresItsFieldsAndMethodsIncluding
   EXPECT_EQ(type->FindField("nothing"), nullptr);
 }
 
-TEST_F(Rule22_DeclaredFieldsAndMethods, ContentBindsAnEventToMethodsByNameWithArguments) {
+TEST_F(DeclaredFieldsAndMethods, ContentBindsAnEventToMethodsByNameWithArguments) {
   GameObject* panel = Make("Templates/Panel");
   ASSERT_NE(panel, nullptr);
   auto* owner = panel->GetComponent<ContentGuard>();
@@ -564,7 +564,7 @@ TEST_F(Rule22_DeclaredFieldsAndMethods, ContentBindsAnEventToMethodsByNameWithAr
   EXPECT_EQ(order, (std::vector<std::string>{"code listener saw 1"}));  // content calls first
 }
 
-TEST_F(Rule22_DeclaredFieldsAndMethods, UnknownMethodIsAContentErrorAndTheOtherCallsStillWork) {
+TEST_F(DeclaredFieldsAndMethods, UnknownMethodIsAContentErrorAndTheOtherCallsStillWork) {
   engine::LogCapture cap;
   GameObject* panel = Make("Templates/BadPanel");
   ASSERT_NE(panel, nullptr);
@@ -583,7 +583,7 @@ TEST_F(Rule22_DeclaredFieldsAndMethods, UnknownMethodIsAContentErrorAndTheOtherC
 
 // ---- rule 23 --------------------------------------------------------------------------
 
-class Rule23_LiveCopies : public TemplateTest {
+class LiveCopies : public TemplateTest {
  protected:
   // Squad (fields, guard) / Leader (fields, fields, guard); Base (fields, guard) outside the tree.
   GameObject* squad = GameObject::Create("Squad");
@@ -624,7 +624,7 @@ class Rule23_LiveCopies : public TemplateTest {
   }
 };
 
-TEST_F(Rule23_LiveCopies, CopyCarriesDeclaredFieldsOnly) {
+TEST_F(LiveCopies, CopyCarriesDeclaredFieldsOnly) {
   GameObject* copy = engine::Instantiate(*squad);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->name(), "Squad(Clone)");
@@ -648,7 +648,7 @@ TEST_F(Rule23_LiveCopies, CopyCarriesDeclaredFieldsOnly) {
   EXPECT_EQ(copy->GetComponent<ContentGuard>()->awakes, 1);
 }
 
-TEST_F(Rule23_LiveCopies, ReferencesInsideTheTreeAreRemappedAndOutsideOnesKept) {
+TEST_F(LiveCopies, ReferencesInsideTheTreeAreRemappedAndOutsideOnesKept) {
   GameObject* copy = engine::Instantiate(*squad);
   ASSERT_NE(copy, nullptr);
   GameObject* copyLeader = &copy->transform().Find("Leader")->gameObject();
@@ -665,7 +665,7 @@ TEST_F(Rule23_LiveCopies, ReferencesInsideTheTreeAreRemappedAndOutsideOnesKept) 
   EXPECT_EQ(root->peer.get(), second);
 }
 
-TEST_F(Rule23_LiveCopies, EventBindingTargetsAreRemappedLikeFields) {
+TEST_F(LiveCopies, EventBindingTargetsAreRemappedLikeFields) {
   engine::LogCapture cap;
   GameObject* copy = engine::Instantiate(*squad);
   ASSERT_NE(copy, nullptr);
@@ -686,7 +686,7 @@ TEST_F(Rule23_LiveCopies, EventBindingTargetsAreRemappedLikeFields) {
   EXPECT_EQ(leaderGuard->lastWord, "");
 }
 
-TEST_F(Rule23_LiveCopies, CopyOfAComponentReturnsTheMatchingComponentOfTheCopy) {
+TEST_F(LiveCopies, CopyOfAComponentReturnsTheMatchingComponentOfTheCopy) {
   ContentFields* copied = engine::Instantiate(*second, Vector3{0, 0, 0}, Quaternion::identity());
   ASSERT_NE(copied, nullptr);
   EXPECT_NE(copied, second);
@@ -695,7 +695,7 @@ TEST_F(Rule23_LiveCopies, CopyOfAComponentReturnsTheMatchingComponentOfTheCopy) 
   EXPECT_EQ(copied->gameObject().GetComponents<ContentFields>()[1], copied);
 }
 
-TEST_F(Rule23_LiveCopies, CopyOfAnInactiveObjectStaysInactiveAndAsleep) {
+TEST_F(LiveCopies, CopyOfAnInactiveObjectStaysInactiveAndAsleep) {
   squad->SetActive(false);
   GameObject* copy = engine::Instantiate(*squad);
   ASSERT_NE(copy, nullptr);
@@ -705,7 +705,7 @@ TEST_F(Rule23_LiveCopies, CopyOfAnInactiveObjectStaysInactiveAndAsleep) {
   EXPECT_EQ(copy->GetComponent<ContentGuard>()->awakes, 1);
 }
 
-TEST_F(Rule23_LiveCopies, CopyUnderAParentKeepsTheLocalPose) {
+TEST_F(LiveCopies, CopyUnderAParentKeepsTheLocalPose) {
   GameObject* holder = GameObject::Create("Holder");
   holder->transform().SetPosition({0, 10, 0});
   GameObject* copy = engine::Instantiate(*leader, &holder->transform());

@@ -35,9 +35,9 @@ class EventTest : public ::testing::Test {
 
 // ---- rule 7 ---------------------------------------------------------------------------
 
-using Rule07_FailuresSurface = EventTest;
+using FailuresSurface = EventTest;
 
-TEST_F(Rule07_FailuresSurface, UnsetHandleThrowsMissingReferenceNamingTheType) {
+TEST_F(FailuresSurface, UnsetHandleThrowsMissingReferenceNamingTheType) {
   Ref<EventListenerProbe> never;
   try {
     never->Hear();
@@ -47,7 +47,7 @@ TEST_F(Rule07_FailuresSurface, UnsetHandleThrowsMissingReferenceNamingTheType) {
   }
 }
 
-TEST_F(Rule07_FailuresSurface, HandleOfDestroyedObjectThrowsMissingReferenceNamingTheType) {
+TEST_F(FailuresSurface, HandleOfDestroyedObjectThrowsMissingReferenceNamingTheType) {
   GameObject* go = GameObject::Create("Ear");
   Ref<EventListenerProbe> ear = go->AddComponent<EventListenerProbe>();
   Ref<engine::Transform> where = &go->transform();
@@ -71,7 +71,7 @@ struct ChangeCase {
   std::function<void(Event<int>&, int selfId, int otherId)> change;
 };
 
-TEST_F(Rule07_FailuresSurface, ChangingAnEventWhileItIsWalkedThrowsAtTheNextStep) {
+TEST_F(FailuresSurface, ChangingAnEventWhileItIsWalkedThrowsAtTheNextStep) {
   const ChangeCase cases[] = {
       {"subscribe", [](Event<int>& e, int, int) { e.Subscribe([](int) {}); }},
       {"unsubscribe self", [](Event<int>& e, int self, int) { e.Unsubscribe(self); }},
@@ -100,7 +100,7 @@ TEST_F(Rule07_FailuresSurface, ChangingAnEventWhileItIsWalkedThrowsAtTheNextStep
   }
 }
 
-TEST_F(Rule07_FailuresSurface, ChangesBetweenWalksAreFine) {
+TEST_F(FailuresSurface, ChangesBetweenWalksAreFine) {
   Event<> ev;
   int n = 0;
   int id = ev.Subscribe([&] { ++n; });
@@ -112,7 +112,7 @@ TEST_F(Rule07_FailuresSurface, ChangesBetweenWalksAreFine) {
   EXPECT_EQ(ev.Count(), 1u);
 }
 
-TEST_F(Rule07_FailuresSurface, ThrowFromAWalkInsideAnUpdateIsLoggedWithItsTypeName) {
+TEST_F(FailuresSurface, ThrowFromAWalkInsideAnUpdateIsLoggedWithItsTypeName) {
   struct Router : engine::Behaviour {
     Event<> topic;
     void Update() override {
@@ -131,9 +131,9 @@ TEST_F(Rule07_FailuresSurface, ThrowFromAWalkInsideAnUpdateIsLoggedWithItsTypeNa
 
 // ---- rule 10 --------------------------------------------------------------------------
 
-using Rule10_DestroyedSubscribersAreSkipped = EventTest;
+using DestroyedSubscribersAreSkipped = EventTest;
 
-TEST_F(Rule10_DestroyedSubscribersAreSkipped, BoundHandlerRunsUntilTheFlushThenIsSkipped) {
+TEST_F(DestroyedSubscribersAreSkipped, BoundHandlerRunsUntilTheFlushThenIsSkipped) {
   Event<int> shot;
   GameObject* go = GameObject::Create("Ear");
   auto* ear = go->AddComponent<EventListenerProbe>();
@@ -151,7 +151,7 @@ TEST_F(Rule10_DestroyedSubscribersAreSkipped, BoundHandlerRunsUntilTheFlushThenI
   EXPECT_EQ(unboundCalls, 3);
 }
 
-TEST_F(Rule10_DestroyedSubscribersAreSkipped, ContentBindingToADestroyedTargetIsSkipped) {
+TEST_F(DestroyedSubscribersAreSkipped, ContentBindingToADestroyedTargetIsSkipped) {
   engine::EventBinding click;
   GameObject* a = GameObject::Create("A");
   GameObject* b = GameObject::Create("B");

@@ -153,15 +153,15 @@ class LifecycleTest : public ::testing::Test {
 
 // ---- rule 1 ---------------------------------------------------------------------------
 
-using Rule01_CreationActsAtOnce = LifecycleTest;
+using CreationActsAtOnce = LifecycleTest;
 
-TEST_F(Rule01_CreationActsAtOnce, AwakeAndOnEnableRunInsideAddComponent) {
+TEST_F(CreationActsAtOnce, AwakeAndOnEnableRunInsideAddComponent) {
   GameObject* go = GameObject::Create("Guard");
   go->AddComponent<LifeProbe>();
   EXPECT_EQ(Lines(), (Lines_t{"Awake Guard", "OnEnable Guard"}));
 }
 
-TEST_F(Rule01_CreationActsAtOnce, AwakeAndOnEnableRunInsideInstantiateInDocumentOrder) {
+TEST_F(CreationActsAtOnce, AwakeAndOnEnableRunInsideInstantiateInDocumentOrder) {
   GameObject* tree = engine::Instantiate(*engine::Resources::Load("Templates/LifeTree"));
   ASSERT_NE(tree, nullptr);
   // The disabled second probe of Branch wakes but is not enabled.
@@ -169,7 +169,7 @@ TEST_F(Rule01_CreationActsAtOnce, AwakeAndOnEnableRunInsideInstantiateInDocument
                               "Awake Branch#2", "Awake Leaf", "OnEnable Leaf"}));
 }
 
-TEST_F(Rule01_CreationActsAtOnce, ObjectCreatedInactiveAwakesAtItsFirstActivation) {
+TEST_F(CreationActsAtOnce, ObjectCreatedInactiveAwakesAtItsFirstActivation) {
   GameObject* sleeper = engine::Instantiate(*engine::Resources::Load("Templates/Sleeper"));
   ASSERT_NE(sleeper, nullptr);
   EXPECT_TRUE(Lines().empty());
@@ -186,7 +186,7 @@ TEST_F(Rule01_CreationActsAtOnce, ObjectCreatedInactiveAwakesAtItsFirstActivatio
                               "OnEnable Dream"}));
 }
 
-TEST_F(Rule01_CreationActsAtOnce, ComponentAddedToInactiveObjectAwakesOnActivation) {
+TEST_F(CreationActsAtOnce, ComponentAddedToInactiveObjectAwakesOnActivation) {
   GameObject* go = GameObject::Create("Crate");
   go->SetActive(false);
   go->AddComponent<LifeProbe>();
@@ -195,7 +195,7 @@ TEST_F(Rule01_CreationActsAtOnce, ComponentAddedToInactiveObjectAwakesOnActivati
   EXPECT_EQ(Lines(), (Lines_t{"Awake Crate", "OnEnable Crate"}));
 }
 
-TEST_F(Rule01_CreationActsAtOnce, MapInstantiatedInAwakeCanBeSearchedOnTheNextLine) {
+TEST_F(CreationActsAtOnce, MapInstantiatedInAwakeCanBeSearchedOnTheNextLine) {
   MapMaker* direct = GameObject::Create("Direct")->AddComponent<MapMaker>();
   EXPECT_TRUE(direct->foundExit);
 
@@ -205,7 +205,7 @@ TEST_F(Rule01_CreationActsAtOnce, MapInstantiatedInAwakeCanBeSearchedOnTheNextLi
   EXPECT_TRUE(host->GetComponent<MapMaker>()->foundExit);
 }
 
-TEST_F(Rule01_CreationActsAtOnce, AwakeOfATemplateRootCanSearchItsChildren) {
+TEST_F(CreationActsAtOnce, AwakeOfATemplateRootCanSearchItsChildren) {
   GameObject* seeker = engine::Instantiate(*engine::Resources::Load("Templates/Seeker"));
   ASSERT_NE(seeker, nullptr);
   auto* s = seeker->GetComponent<ChildSeeker>();
@@ -215,7 +215,7 @@ TEST_F(Rule01_CreationActsAtOnce, AwakeOfATemplateRootCanSearchItsChildren) {
   EXPECT_EQ(Lines(), (Lines_t{"Awake Eye", "OnEnable Eye"}));
 }
 
-TEST_F(Rule01_CreationActsAtOnce, AwakeInASceneCanFindLaterRootsBeforeTheyWake) {
+TEST_F(CreationActsAtOnce, AwakeInASceneCanFindLaterRootsBeforeTheyWake) {
   rt.scenes().LoadScene("Seekers");
   auto* s = GameObject::Find("Seeker")->GetComponent<ChildSeeker>();
   EXPECT_TRUE(s->childByType);
@@ -224,7 +224,7 @@ TEST_F(Rule01_CreationActsAtOnce, AwakeInASceneCanFindLaterRootsBeforeTheyWake) 
   EXPECT_EQ(Lines(), (Lines_t{"Awake Eye", "OnEnable Eye", "Awake Late", "OnEnable Late"}));
 }
 
-TEST_F(Rule01_CreationActsAtOnce, SetActiveRunsOnDisableAndOnEnableForTheSubtreeInsideTheCall) {
+TEST_F(CreationActsAtOnce, SetActiveRunsOnDisableAndOnEnableForTheSubtreeInsideTheCall) {
   GameObject* tree = engine::Instantiate(*engine::Resources::Load("Templates/LifeTree"));
   Lines().clear();
   tree->SetActive(false);
@@ -238,7 +238,7 @@ TEST_F(Rule01_CreationActsAtOnce, SetActiveRunsOnDisableAndOnEnableForTheSubtree
   EXPECT_EQ(Lines(), (Lines_t{"OnEnable Tree", "OnEnable Branch"}));
 }
 
-TEST_F(Rule01_CreationActsAtOnce, EnablingAComponentRunsOnEnableInsideTheCall) {
+TEST_F(CreationActsAtOnce, EnablingAComponentRunsOnEnableInsideTheCall) {
   GameObject* tree = engine::Instantiate(*engine::Resources::Load("Templates/LifeTree"));
   auto probes = tree->transform().Find("Branch")->gameObject().GetComponents<LifeProbe>();
   ASSERT_EQ(probes.size(), 2u);
@@ -252,9 +252,9 @@ TEST_F(Rule01_CreationActsAtOnce, EnablingAComponentRunsOnEnableInsideTheCall) {
 
 // ---- rule 2 ---------------------------------------------------------------------------
 
-using Rule02_StartOncePerComponent = LifecycleTest;
+using StartOncePerComponent = LifecycleTest;
 
-TEST_F(Rule02_StartOncePerComponent, StartRunsInTheNextStartPassBeforeTheFirstUpdate) {
+TEST_F(StartOncePerComponent, StartRunsInTheNextStartPassBeforeTheFirstUpdate) {
   GameObject::Create("Guard")->AddComponent<TickProbe>();
   EXPECT_EQ(Lines(), (Lines_t{"Awake Guard", "OnEnable Guard"}));
   Step(rt, 2);
@@ -264,7 +264,7 @@ TEST_F(Rule02_StartOncePerComponent, StartRunsInTheNextStartPassBeforeTheFirstUp
                               "Update Guard", "LateUpdate Guard"}));
 }
 
-TEST_F(Rule02_StartOncePerComponent, ObjectMadeInUpdateStartsBeforeTheNextFramesFixedSteps) {
+TEST_F(StartOncePerComponent, ObjectMadeInUpdateStartsBeforeTheNextFramesFixedSteps) {
   GameObject::Create("Host")->AddComponent<UpdateSpawner>();
   Step(rt, 2);
   EXPECT_EQ(Lines(),
@@ -272,7 +272,7 @@ TEST_F(Rule02_StartOncePerComponent, ObjectMadeInUpdateStartsBeforeTheNextFrames
                      "FixedUpdate Spawned", "Update Spawned", "LateUpdate Spawned"}));
 }
 
-TEST_F(Rule02_StartOncePerComponent, ObjectMadeDuringAFixedStepStartsAndUpdatesInTheSameFrame) {
+TEST_F(StartOncePerComponent, ObjectMadeDuringAFixedStepStartsAndUpdatesInTheSameFrame) {
   GameObject::Create("Host")->AddComponent<FixedSpawner>();
   Step(rt, 3);
   EXPECT_EQ(Lines(), (Lines_t{"frame 1", "frame 2", "Awake Spawned", "OnEnable Spawned",
@@ -280,7 +280,7 @@ TEST_F(Rule02_StartOncePerComponent, ObjectMadeDuringAFixedStepStartsAndUpdatesI
                               "FixedUpdate Spawned", "Update Spawned", "LateUpdate Spawned"}));
 }
 
-TEST_F(Rule02_StartOncePerComponent, ReactivatedPooledObjectGetsOnEnableWithoutASecondStart) {
+TEST_F(StartOncePerComponent, ReactivatedPooledObjectGetsOnEnableWithoutASecondStart) {
   GameObject* bullet = GameObject::Create("Bullet");
   bullet->AddComponent<LifeProbe>();
   Step(rt);
@@ -293,7 +293,7 @@ TEST_F(Rule02_StartOncePerComponent, ReactivatedPooledObjectGetsOnEnableWithoutA
                      "OnDisable Bullet", "frame 2", "OnEnable Bullet", "frame 3", "frame 4"}));
 }
 
-TEST_F(Rule02_StartOncePerComponent, ComponentDisabledBeforeItsStartPassStartsWhenEnabledAgain) {
+TEST_F(StartOncePerComponent, ComponentDisabledBeforeItsStartPassStartsWhenEnabledAgain) {
   auto* probe = GameObject::Create("Late")->AddComponent<TickProbe>();
   probe->SetEnabled(false);
   Step(rt);
@@ -304,7 +304,7 @@ TEST_F(Rule02_StartOncePerComponent, ComponentDisabledBeforeItsStartPassStartsWh
                               "Update Late", "LateUpdate Late"}));
 }
 
-TEST_F(Rule02_StartOncePerComponent, UpdateListsRunInStartOrderNotCreationOrder) {
+TEST_F(StartOncePerComponent, UpdateListsRunInStartOrderNotCreationOrder) {
   auto* first = GameObject::Create("MadeFirst")->AddComponent<TickProbe>();
   first->SetEnabled(false);
   GameObject::Create("MadeSecond")->AddComponent<TickProbe>();
@@ -322,9 +322,9 @@ TEST_F(Rule02_StartOncePerComponent, UpdateListsRunInStartOrderNotCreationOrder)
 
 // ---- rule 3 ---------------------------------------------------------------------------
 
-using Rule03_OnlyDestructionIsDeferred = LifecycleTest;
+using OnlyDestructionIsDeferred = LifecycleTest;
 
-TEST_F(Rule03_OnlyDestructionIsDeferred,
+TEST_F(OnlyDestructionIsDeferred,
        DestroyedObjectStaysAliveUntilTheFlushThenHandlesAreEmpty) {
   GameObject* parent = GameObject::Create("Parent");
   parent->AddComponent<LifeProbe>();
@@ -350,7 +350,7 @@ TEST_F(Rule03_OnlyDestructionIsDeferred,
   EXPECT_EQ(GameObject::Find("Kid"), nullptr);
 }
 
-TEST_F(Rule03_OnlyDestructionIsDeferred, ObjectDestroyedDuringUpdateFinishesItsFrame) {
+TEST_F(OnlyDestructionIsDeferred, ObjectDestroyedDuringUpdateFinishesItsFrame) {
   auto* victimProbe = GameObject::Create("Victim")->AddComponent<TickProbe>();
   Ref<TickProbe> victim = victimProbe;
   // The killer starts after the victim, so it updates after it too.
@@ -364,7 +364,7 @@ TEST_F(Rule03_OnlyDestructionIsDeferred, ObjectDestroyedDuringUpdateFinishesItsF
   EXPECT_FALSE(victim);
 }
 
-TEST_F(Rule03_OnlyDestructionIsDeferred, RemovingAComponentIsDeferredToTheFlush) {
+TEST_F(OnlyDestructionIsDeferred, RemovingAComponentIsDeferredToTheFlush) {
   GameObject* go = GameObject::Create("Host");
   auto* probe = go->AddComponent<LifeProbe>();
   Ref<LifeProbe> probeRef = probe;
@@ -382,7 +382,7 @@ TEST_F(Rule03_OnlyDestructionIsDeferred, RemovingAComponentIsDeferredToTheFlush)
   EXPECT_FALSE(go->IsDestroyed());
 }
 
-TEST_F(Rule03_OnlyDestructionIsDeferred, DestroyingATransformIsRefusedAndTheObjectLives) {
+TEST_F(OnlyDestructionIsDeferred, DestroyingATransformIsRefusedAndTheObjectLives) {
   GameObject* go = GameObject::Create("Keeper");
   engine::LogCapture cap;
   engine::Destroy(&go->transform());
@@ -393,7 +393,7 @@ TEST_F(Rule03_OnlyDestructionIsDeferred, DestroyingATransformIsRefusedAndTheObje
                            "Destroying the Transform of 'Keeper' is not allowed; destroy its game object instead"));
 }
 
-TEST_F(Rule03_OnlyDestructionIsDeferred, ObjectThatNeverWokeGetsNoOnDestroy) {
+TEST_F(OnlyDestructionIsDeferred, ObjectThatNeverWokeGetsNoOnDestroy) {
   GameObject* sleeper = engine::Instantiate(*engine::Resources::Load("Templates/Sleeper"));
   Ref<GameObject> ref = sleeper;
   engine::Destroy(sleeper);
@@ -402,7 +402,7 @@ TEST_F(Rule03_OnlyDestructionIsDeferred, ObjectThatNeverWokeGetsNoOnDestroy) {
   EXPECT_FALSE(ref);
 }
 
-TEST_F(Rule03_OnlyDestructionIsDeferred, OnDestroyCanDestroyMoreObjectsInTheSameFlush) {
+TEST_F(OnlyDestructionIsDeferred, OnDestroyCanDestroyMoreObjectsInTheSameFlush) {
   GameObject* a = GameObject::Create("First");
   auto* link = a->AddComponent<Chain>();
   GameObject* b = GameObject::Create("Second");
@@ -418,7 +418,7 @@ TEST_F(Rule03_OnlyDestructionIsDeferred, OnDestroyCanDestroyMoreObjectsInTheSame
   EXPECT_FALSE(bRef);
 }
 
-TEST_F(Rule03_OnlyDestructionIsDeferred, DelayedDestroyWaitsItsGameTimeThenGoesAtTheFlush) {
+TEST_F(OnlyDestructionIsDeferred, DelayedDestroyWaitsItsGameTimeThenGoesAtTheFlush) {
   GameObject* flare = GameObject::Create("Flare");
   Ref<GameObject> ref = flare;
   engine::Destroy(flare, 0.5f);  // 0.5 s is exactly 30 headless frames
@@ -442,7 +442,7 @@ class EndlessChain : public engine::Behaviour {
   }
 };
 
-TEST_F(Rule03_OnlyDestructionIsDeferred, EndlessDestroyChainIsCutOffAtTheBoundAndGoesOnNextFrame) {
+TEST_F(OnlyDestructionIsDeferred, EndlessDestroyChainIsCutOffAtTheBoundAndGoesOnNextFrame) {
   GameObject* first = GameObject::Create("Link");
   first->AddComponent<EndlessChain>();
   rt.Frame();
@@ -462,7 +462,7 @@ TEST_F(Rule03_OnlyDestructionIsDeferred, EndlessDestroyChainIsCutOffAtTheBoundAn
   EXPECT_EQ(rt.Global<ChainCount>().destroyed, afterOne + 64);
 }
 
-TEST_F(Rule03_OnlyDestructionIsDeferred, AChainWithinTheBoundSettlesInOneFlushSilently) {
+TEST_F(OnlyDestructionIsDeferred, AChainWithinTheBoundSettlesInOneFlushSilently) {
   // Each OnDestroy destroys the next of 40 linked objects.
   struct Link : engine::Behaviour {
     Ref<GameObject> next;
@@ -485,9 +485,9 @@ TEST_F(Rule03_OnlyDestructionIsDeferred, AChainWithinTheBoundSettlesInOneFlushSi
 
 // ---- rule 4 ---------------------------------------------------------------------------
 
-using Rule04_RawPointersForTheFrameHandlesForLonger = LifecycleTest;
+using RawPointersForTheFrameHandlesForLonger = LifecycleTest;
 
-TEST_F(Rule04_RawPointersForTheFrameHandlesForLonger, HandleOutlivesItsObjectAndReadsEmpty) {
+TEST_F(RawPointersForTheFrameHandlesForLonger, HandleOutlivesItsObjectAndReadsEmpty) {
   GameObject* go = GameObject::Create("Target");
   Ref<LifeProbe> probe = go->AddComponent<LifeProbe>();
   Ref<engine::Component> asBase = probe;
@@ -525,9 +525,9 @@ class Thrower : public engine::Behaviour {
   std::string where_;
 };
 
-using Rule08_EachCallbackInItsOwnCatch = LifecycleTest;
+using EachCallbackInItsOwnCatch = LifecycleTest;
 
-TEST_F(Rule08_EachCallbackInItsOwnCatch, FailingCallbackIsLoggedAndTheNextComponentStillRuns) {
+TEST_F(EachCallbackInItsOwnCatch, FailingCallbackIsLoggedAndTheNextComponentStillRuns) {
   const char* callbacks[] = {"Awake",  "OnEnable",   "Start",     "FixedUpdate",
                              "Update", "LateUpdate", "OnDisable", "OnDestroy"};
   for (const char* where : callbacks) {
@@ -556,7 +556,7 @@ TEST_F(Rule08_EachCallbackInItsOwnCatch, FailingCallbackIsLoggedAndTheNextCompon
   }
 }
 
-TEST_F(Rule08_EachCallbackInItsOwnCatch, FailingUpdateDoesNotStopLaterFramesOfTheSameComponent) {
+TEST_F(EachCallbackInItsOwnCatch, FailingUpdateDoesNotStopLaterFramesOfTheSameComponent) {
   engine::LogCapture cap;
   GameObject::Create("Host")->AddComponent<Thrower>("Update");
   rt.RunFrames(3);
@@ -569,7 +569,7 @@ class OddThrower : public engine::Behaviour {
   void Update() override { throw NotAnException{}; }
 };
 
-TEST_F(Rule08_EachCallbackInItsOwnCatch, NonStandardThrowIsLoggedToo) {
+TEST_F(EachCallbackInItsOwnCatch, NonStandardThrowIsLoggedToo) {
   engine::LogCapture cap;
   GameObject::Create("Host")->AddComponent<OddThrower>();
   auto* next = GameObject::Create("Next")->AddComponent<TickProbe>();

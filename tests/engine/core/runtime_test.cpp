@@ -114,7 +114,7 @@ void TakeEverySubsystemStep(engine::Runtime& rt) {
       rt.TakeFrameStep(s.step, "probe", [name = s.name] { RunLines().push_back(name); });
 }
 
-TEST(Rule09_LibraryEventsAtDefinedPoints,
+TEST(LibraryEventsAtDefinedPoints,
      SubsystemStepsRunAtTheirPlaceAndThePhysicsStepFollowsEachFixedUpdate) {
   engine::Runtime rt(Options());
   TakeEverySubsystemStep(rt);
@@ -135,7 +135,7 @@ TEST(Rule09_LibraryEventsAtDefinedPoints,
   EXPECT_EQ(RunLines(), expected);
 }
 
-TEST(Rule09_LibraryEventsAtDefinedPoints, EveryFixedStepOfAFrameRunsFixedUpdateThenThePhysicsStep) {
+TEST(LibraryEventsAtDefinedPoints, EveryFixedStepOfAFrameRunsFixedUpdateThenThePhysicsStep) {
   engine::Runtime rt(Options());
   rt.TakeFrameStep(engine::FrameStep::PhysicsStep, "probe",
                    [] { RunLines().push_back("physics step"); });
@@ -228,7 +228,7 @@ struct Registry {
   std::vector<std::string> enemies;
 };
 
-TEST(Rule11_OneRuntimeOwnsRunState, EveryRuntimeStartsWithFreshGlobals) {
+TEST(OneRuntimeOwnsRunState, EveryRuntimeStartsWithFreshGlobals) {
   {
     engine::Runtime first(Options());
     first.Global<Registry>().enemies.push_back("Guard");
@@ -238,7 +238,7 @@ TEST(Rule11_OneRuntimeOwnsRunState, EveryRuntimeStartsWithFreshGlobals) {
   EXPECT_TRUE(second.Global<Registry>().enemies.empty());
 }
 
-TEST(Rule11_OneRuntimeOwnsRunState, InnerRuntimeIsCurrentWhileItLivesThenTheOuterOneAgain) {
+TEST(OneRuntimeOwnsRunState, InnerRuntimeIsCurrentWhileItLivesThenTheOuterOneAgain) {
   engine::Runtime outer(Options());
   outer.Global<Registry>().enemies.push_back("outer");
   {
@@ -253,7 +253,7 @@ TEST(Rule11_OneRuntimeOwnsRunState, InnerRuntimeIsCurrentWhileItLivesThenTheOute
   EXPECT_EQ(outer.Global<Registry>().enemies, (std::vector<std::string>{"outer"}));
 }
 
-TEST(Rule11_OneRuntimeOwnsRunState, ShutdownQuitsThenDestroysEveryScene_KeptOneToo) {
+TEST(OneRuntimeOwnsRunState, ShutdownQuitsThenDestroysEveryScene_KeptOneToo) {
   std::vector<std::string> seen;
   {
     engine::Runtime rt(Options());
@@ -289,7 +289,7 @@ class Listed : public engine::Behaviour {
   }
 };
 
-TEST(Rule11_OneRuntimeOwnsRunState, DestroyingTheRuntimeRunsOnDestroyWhileGlobalsStillExist) {
+TEST(OneRuntimeOwnsRunState, DestroyingTheRuntimeRunsOnDestroyWhileGlobalsStillExist) {
   QuitLog().clear();
   {
     engine::Runtime rt(Options());
@@ -303,7 +303,7 @@ TEST(Rule11_OneRuntimeOwnsRunState, DestroyingTheRuntimeRunsOnDestroyWhileGlobal
   EXPECT_EQ(QuitLog(), (std::vector<std::string>{"Guard left, 1 listed", "Boss left, 0 listed"}));
 }
 
-TEST(Rule11_OneRuntimeOwnsRunState, InstanceIdsAreNeverReusedWithinARun) {
+TEST(OneRuntimeOwnsRunState, InstanceIdsAreNeverReusedWithinARun) {
   engine::Runtime rt(Options());
   std::vector<engine::InstanceId> ids;
   for (int round = 0; round < 3; ++round) {
@@ -341,7 +341,7 @@ std::vector<std::string> RunDice(uint64_t seed) {
   return out;
 }
 
-TEST(Rule17_RunsRepeat, SameSeedGivesTheSameLogLineForLine) {
+TEST(RunsRepeat, SameSeedGivesTheSameLogLineForLine) {
   auto a = RunDice(42);
   auto b = RunDice(42);
   ASSERT_GT(a.size(), 20u);
@@ -349,7 +349,7 @@ TEST(Rule17_RunsRepeat, SameSeedGivesTheSameLogLineForLine) {
   EXPECT_NE(a, RunDice(43));
 }
 
-TEST(Rule17_RunsRepeat, LogTextsCarryNoAddresses) {
+TEST(RunsRepeat, LogTextsCarryNoAddresses) {
   for (const auto& line : RunDice(7)) EXPECT_EQ(line.find("0x"), std::string::npos) << line;
 }
 

@@ -60,9 +60,9 @@ class TimeTest : public ::testing::Test {
 
 // ---- rule 12 --------------------------------------------------------------------------
 
-using Rule12_TimeIsExact = TimeTest;
+using TimeIsExact = TimeTest;
 
-TEST_F(Rule12_TimeIsExact, SixtyFramesAreExactlyOneSecond) {
+TEST_F(TimeIsExact, SixtyFramesAreExactlyOneSecond) {
   rt.RunFrames(60);
   EXPECT_EQ(engine::Time::time(), 1.0f);
   EXPECT_EQ(engine::Time::unscaledTime(), 1.0f);
@@ -75,7 +75,7 @@ TEST_F(Rule12_TimeIsExact, SixtyFramesAreExactlyOneSecond) {
   EXPECT_EQ(watcher->fixedSteps, 3000);
 }
 
-TEST_F(Rule12_TimeIsExact, FixedStepsFallOnTheSameFramesEveryRun) {
+TEST_F(TimeIsExact, FixedStepsFallOnTheSameFramesEveryRun) {
   // 50-tick frames against 60-tick steps: five steps in every six frames, the first
   // frame of each six without one.
   const std::vector<int> pattern = {0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1};
@@ -92,7 +92,7 @@ TEST_F(Rule12_TimeIsExact, FixedStepsFallOnTheSameFramesEveryRun) {
   EXPECT_EQ(second, pattern);
 }
 
-TEST_F(Rule12_TimeIsExact, DeltaTimeIsTheFixedStepInsideFixedUpdateAndTheFrameOutside) {
+TEST_F(TimeIsExact, DeltaTimeIsTheFixedStepInsideFixedUpdateAndTheFrameOutside) {
   rt.RunFrames(2);
   EXPECT_EQ(watcher->fixedDelta, 0.02f);
   EXPECT_TRUE(watcher->inFixedSeenInFixed);
@@ -101,7 +101,7 @@ TEST_F(Rule12_TimeIsExact, DeltaTimeIsTheFixedStepInsideFixedUpdateAndTheFrameOu
   EXPECT_EQ(engine::Time::fixedDeltaTime(), 0.02f);
 }
 
-TEST_F(Rule12_TimeIsExact, HalfSpeedCoversHalfTheGameTimeExactly) {
+TEST_F(TimeIsExact, HalfSpeedCoversHalfTheGameTimeExactly) {
   engine::Time::SetTimeScale(0.5f);
   rt.RunFrames(120);
   EXPECT_EQ(engine::Time::time(), 1.0f);
@@ -109,7 +109,7 @@ TEST_F(Rule12_TimeIsExact, HalfSpeedCoversHalfTheGameTimeExactly) {
   EXPECT_EQ(watcher->fixedSteps, 50);
 }
 
-TEST_F(Rule12_TimeIsExact, TickConversionsRoundToTheNearestTick) {
+TEST_F(TimeIsExact, TickConversionsRoundToTheNearestTick) {
   struct Case {
     double seconds;
     int64_t ticks;
@@ -122,9 +122,9 @@ TEST_F(Rule12_TimeIsExact, TickConversionsRoundToTheNearestTick) {
 
 // ---- rule 13 --------------------------------------------------------------------------
 
-using Rule13_HeadlessAndWindowedClocks = TimeTest;
+using HeadlessAndWindowedClocks = TimeTest;
 
-TEST_F(Rule13_HeadlessAndWindowedClocks,
+TEST_F(HeadlessAndWindowedClocks,
        HeadlessFramesAdvanceTheUnscaledClockBySixtiethsWhateverTheScale) {
   engine::Time::SetTimeScale(2.0f);
   rt.RunFrames(30);
@@ -135,7 +135,7 @@ TEST_F(Rule13_HeadlessAndWindowedClocks,
   EXPECT_EQ(watcher->lastDelta, float(100.0 / 3000.0));
 }
 
-TEST_F(Rule13_HeadlessAndWindowedClocks, WindowedStepIsClampedToTheMaximumDelta) {
+TEST_F(HeadlessAndWindowedClocks, WindowedStepIsClampedToTheMaximumDelta) {
   rt.Frame(engine::kTicksPerSecond * 5);  // a five-second hitch
   EXPECT_EQ(engine::Time::unscaledDeltaTime(), engine::Time::maximumDeltaTime());
   EXPECT_EQ(rt.time().unscaledTicks, engine::kTicksPerSecond / 3);
@@ -151,9 +151,9 @@ TEST_F(Rule13_HeadlessAndWindowedClocks, WindowedStepIsClampedToTheMaximumDelta)
 
 // ---- rule 14 --------------------------------------------------------------------------
 
-using Rule14_TimeScaleZero = TimeTest;
+using TimeScaleZero = TimeTest;
 
-TEST_F(Rule14_TimeScaleZero, NoFixedStepsAndZeroDeltaButUpdatesStillRun) {
+TEST_F(TimeScaleZero, NoFixedStepsAndZeroDeltaButUpdatesStillRun) {
   rt.RunFrames(6);
   const int stepsBefore = watcher->fixedSteps;
   const float timeBefore = engine::Time::time();
@@ -168,7 +168,7 @@ TEST_F(Rule14_TimeScaleZero, NoFixedStepsAndZeroDeltaButUpdatesStillRun) {
   EXPECT_EQ(engine::Time::unscaledTime(), 0.6f);
 }
 
-TEST_F(Rule14_TimeScaleZero, ResumingDoesNotCatchUpTheStoppedTime) {
+TEST_F(TimeScaleZero, ResumingDoesNotCatchUpTheStoppedTime) {
   rt.RunFrames(6);  // 300 ticks, 5 steps
   engine::Time::SetTimeScale(0.0f);
   rt.RunFrames(100);
@@ -176,7 +176,7 @@ TEST_F(Rule14_TimeScaleZero, ResumingDoesNotCatchUpTheStoppedTime) {
   EXPECT_EQ(StepsPerFrame(6), (std::vector<int>{0, 1, 1, 1, 1, 1}));
 }
 
-TEST_F(Rule14_TimeScaleZero, NegativeScaleIsClampedToZero) {
+TEST_F(TimeScaleZero, NegativeScaleIsClampedToZero) {
   engine::Time::SetTimeScale(-1.0f);
   EXPECT_EQ(engine::Time::timeScale(), 0.0f);
   rt.RunFrames(3);

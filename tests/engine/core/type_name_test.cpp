@@ -44,9 +44,9 @@ class TypeNameTest : public ::testing::Test {
   engine::Runtime rt{testing_support::QuietOptions(testing_support::FixtureDir("engine"))};
 };
 
-using Rule24_ReadableTypeNames = TypeNameTest;
+using ReadableTypeNames = TypeNameTest;
 
-TEST_F(Rule24_ReadableTypeNames, NamesAreTheSourceSpellingWithoutTheAnonymousNamespace) {
+TEST_F(ReadableTypeNames, NamesAreTheSourceSpellingWithoutTheAnonymousNamespace) {
   struct Case {
     std::string_view actual;
     const char* expected;
@@ -60,14 +60,14 @@ TEST_F(Rule24_ReadableTypeNames, NamesAreTheSourceSpellingWithoutTheAnonymousNam
   for (auto& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
 
-TEST_F(Rule24_ReadableTypeNames, ShortNameDropsTheNamespacesButNotTemplateArguments) {
+TEST_F(ReadableTypeNames, ShortNameDropsTheNamespacesButNotTemplateArguments) {
   EXPECT_EQ(engine::ShortTypeName("engine::Transform"), "Transform");
   EXPECT_EQ(engine::ShortTypeName("GameMessages::InternetMessage"), "InternetMessage");
   EXPECT_EQ(engine::ShortTypeName("Enemy"), "Enemy");
   EXPECT_EQ(engine::ShortTypeName("engine::Ref<game::Enemy>"), "Ref<game::Enemy>");
 }
 
-TEST_F(Rule24_ReadableTypeNames, NamesAreStableForTheWholeProcess) {
+TEST_F(ReadableTypeNames, NamesAreStableForTheWholeProcess) {
   std::string_view first = engine::TypeName<NamedProbe>();
   std::string_view again = engine::TypeNameOf(typeid(NamedProbe));
   EXPECT_EQ(first.data(), again.data());  // one cached text, never rebuilt
@@ -77,14 +77,14 @@ TEST_F(Rule24_ReadableTypeNames, NamesAreStableForTheWholeProcess) {
   }
 }
 
-TEST_F(Rule24_ReadableTypeNames, RegisteredTypesAreFoundByFullOrShortName) {
+TEST_F(ReadableTypeNames, RegisteredTypesAreFoundByFullOrShortName) {
   const engine::RecordType* byName = engine::TypeRegistry::Instance().Find("NamedProbe");
   ASSERT_NE(byName, nullptr);
   EXPECT_EQ(byName, engine::TypeRegistry::Instance().Find<NamedProbe>());
   EXPECT_EQ(byName->name, "NamedProbe");
 }
 
-TEST_F(Rule24_ReadableTypeNames, ObjectTextIsNameThenTypeInBrackets) {
+TEST_F(ReadableTypeNames, ObjectTextIsNameThenTypeInBrackets) {
   GameObject* go = engine::GameObject::Create("Front Door");
   auto* probe = go->AddComponent<NamedProbe>();
   EXPECT_EQ(go->ToString(), "Front Door (engine::GameObject)");
@@ -97,7 +97,7 @@ TEST_F(Rule24_ReadableTypeNames, ObjectTextIsNameThenTypeInBrackets) {
   EXPECT_EQ(holder->name(), "(singleton) NamedProbe");
 }
 
-TEST_F(Rule24_ReadableTypeNames, FailureTextIsTypeColonMessage) {
+TEST_F(ReadableTypeNames, FailureTextIsTypeColonMessage) {
   engine::LogCapture cap;
   engine::GameObject::Create("Door")->AddComponent<JammedDoor>();
   rt.Frame();

@@ -20,7 +20,7 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
-#include "tests/engine/nav/nav_test_level.h"
+#include "tests/support/nav_test_level.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -47,10 +47,10 @@ class AgentTest : public ::testing::Test {
 
 // An agent binds to the mesh lazily, waits quietly while there is none, and re-binds after
 // every build.
-class Rule32_AgentsBindLazily : public AgentTest {};
+class AgentsBindLazily : public AgentTest {};
 // With a rigid body on the same object, the enabled agent owns the position and the body
 // follows; disabled, the body owns it.
-class Rule33_EnabledAgentOwnsThePosition : public AgentTest {};
+class EnabledAgentOwnsThePosition : public AgentTest {};
 
 struct StopCase {
   float stoppingDistance;
@@ -143,7 +143,7 @@ TEST_F(AgentTest, Agent_ResetPath_BrakesToAStop) {
   EXPECT_LT(rest.x, 0.0f);  // nowhere near the old destination
 }
 
-TEST_F(Rule32_AgentsBindLazily, Agent_EnabledBeforeAnyMesh_WaitsQuietlyThenMovesAfterBuild) {
+TEST_F(AgentsBindLazily, Agent_EnabledBeforeAnyMesh_WaitsQuietlyThenMovesAfterBuild) {
   engine::LogCapture log;
   NavMeshAgent* agent = nav_test::AddAgent("Guard", start);
   EXPECT_FALSE(agent->SetDestination(goal));
@@ -162,7 +162,7 @@ TEST_F(Rule32_AgentsBindLazily, Agent_EnabledBeforeAnyMesh_WaitsQuietlyThenMoves
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
 
-TEST_F(Rule32_AgentsBindLazily, Agent_MeshRebuiltWithNewWall_RebindsAndGoesAroundIt) {
+TEST_F(AgentsBindLazily, Agent_MeshRebuiltWithNewWall_RebindsAndGoesAroundIt) {
   // The first mesh is built with the wall switched off: the way is straight.
   engine::GameObject* wall = engine::GameObject::Find("Wall");
   wall->SetActive(false);
@@ -189,7 +189,7 @@ TEST_F(Rule32_AgentsBindLazily, Agent_MeshRebuiltWithNewWall_RebindsAndGoesAroun
   EXPECT_NEAR(Flat(agent->transform().position(), goal), 0.0f, 0.05f);
 }
 
-TEST_F(Rule32_AgentsBindLazily, Agent_MeshRemovedThenRebuilt_WaitsThenCarriesOn) {
+TEST_F(AgentsBindLazily, Agent_MeshRemovedThenRebuilt_WaitsThenCarriesOn) {
   surface->BuildNavMesh();
   NavMeshAgent* agent = nav_test::AddAgent("Guard", {-8, 0, 5});
   ASSERT_TRUE(agent->SetDestination({8, 0, 5}));
@@ -368,7 +368,7 @@ TEST_F(AgentTest, Agents_MeetingHeadOn_PassEachOther) {
   EXPECT_NEAR(Flat(b->transform().position(), {-8, 0, 5}), 0.0f, 0.1f);
 }
 
-TEST_F(Rule33_EnabledAgentOwnsThePosition,
+TEST_F(EnabledAgentOwnsThePosition,
        Agent_WithRigidbody_OwnsPositionWhileEnabledAndHandsItBack) {
   surface->BuildNavMesh();
   engine::GameObject* go = engine::GameObject::Create("Guard");
@@ -410,7 +410,7 @@ TEST_F(Rule33_EnabledAgentOwnsThePosition,
   EXPECT_NEAR(Flat(go->transform().position(), {-8, 0, 5}), 0.0f, 0.05f);
 }
 
-TEST_F(Rule33_EnabledAgentOwnsThePosition, Agent_BodyAddedAfterAgent_IsTakenOverToo) {
+TEST_F(EnabledAgentOwnsThePosition, Agent_BodyAddedAfterAgent_IsTakenOverToo) {
   surface->BuildNavMesh();
   NavMeshAgent* agent = nav_test::AddAgent("Guard", {-8, 0, 5});
   auto* body = agent->gameObject().AddComponent<engine::Rigidbody>();

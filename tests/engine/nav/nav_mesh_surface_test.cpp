@@ -20,7 +20,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_components.h"
-#include "tests/engine/nav/nav_test_level.h"
+#include "tests/support/nav_test_level.h"
 #include "tests/support/test_runtime.h"
 
 namespace {

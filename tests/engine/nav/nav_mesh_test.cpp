@@ -12,7 +12,7 @@
 #include "engine/core/runtime.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/nav/nav_mesh_surface.h"
-#include "tests/engine/nav/nav_test_level.h"
+#include "tests/support/nav_test_level.h"
 #include "tests/support/test_runtime.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/physics/internal/raw_bullet_probe.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
-#include "tests/engine/physics/physics_test_util.h"
+#include "tests/support/physics_fixture.h"
 #include "tests/support/test_runtime.h"
 
 namespace {

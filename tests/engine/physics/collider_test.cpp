@@ -18,7 +18,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/sphere_collider.h"
-#include "tests/engine/physics/physics_test_util.h"
+#include "tests/support/physics_fixture.h"
 #include "tests/support/test_runtime.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
-#include "tests/engine/physics/physics_test_util.h"
+#include "tests/support/physics_fixture.h"
 #include "tests/support/test_runtime.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
-#include "tests/engine/physics/physics_test_util.h"
+#include "tests/support/physics_fixture.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -51,9 +51,9 @@ class RigidbodyTest : public ::testing::Test {
   StepCounter* counter = nullptr;
 };
 // The engine-semantics rules these tests hold the code to.
-using Rule27_CollidersBelongToTheNearestBodyAbove = RigidbodyTest;
-using Rule31_BulletStepsWithTheEnginesFixedStep = RigidbodyTest;
-using Rule33_AnEnabledAgentOwnsItsBodysPosition = RigidbodyTest;
+using CollidersBelongToTheNearestBodyAbove = RigidbodyTest;
+using BulletStepsWithTheEnginesFixedStep = RigidbodyTest;
+using AnEnabledAgentOwnsItsBodysPosition = RigidbodyTest;
 
 TEST_F(RigidbodyTest, GravityAndKinematicFlags_DecideWhetherABodyFalls) {
   struct Case {
@@ -93,7 +93,7 @@ TEST_F(RigidbodyTest, GravityAndKinematicFlags_DecideWhetherABodyFalls) {
 
 // One Bullet step per fixed step of exactly 0.02 s, no sub-steps of Bullet's own: free
 // fall follows the stepped sums v = g dt n, y = y0 - g dt^2 n (n + 1) / 2 to the float.
-TEST_F(Rule31_BulletStepsWithTheEnginesFixedStep, FreeFall_MatchesFiftyStepsOfTwentyMilliseconds) {
+TEST_F(BulletStepsWithTheEnginesFixedStep, FreeFall_MatchesFiftyStepsOfTwentyMilliseconds) {
   GameObject* go = Box("Stone", {0, 10, 0});
   Rigidbody* rb = AddBody(go);
   Steps(50);
@@ -195,7 +195,7 @@ TEST_F(RigidbodyTest, VelocityDrivenCharacter_SlidesAlongADiagonalWallWithoutPas
   EXPECT_NEAR(hero->transform().position().y, 0, 0.05f);
 }
 
-TEST_F(Rule27_CollidersBelongToTheNearestBodyAbove,
+TEST_F(CollidersBelongToTheNearestBodyAbove,
        ColliderOnAChild_IsPartOfTheBodyAndMovesWithIt) {
   Floor();
   // The body has no collider of its own: only its child's box stops it on the floor.
@@ -221,7 +221,7 @@ TEST_F(Rule27_CollidersBelongToTheNearestBodyAbove,
   EXPECT_EQ(hit.rigidbody(), rb);
 }
 
-TEST_F(Rule27_CollidersBelongToTheNearestBodyAbove,
+TEST_F(CollidersBelongToTheNearestBodyAbove,
        HostParentedUnderTheBody_JoinsItAndLeavesWhenUnparented) {
   Floor();
   GameObject* player = Box("Player", {0, 0.5f, 0}, {1, 1, 1});
@@ -302,7 +302,7 @@ TEST_F(RigidbodyTest, KinematicMovePosition_PushesASimulatedBody) {
   EXPECT_GT(crate->transform().position().x, 2.9f);  // shoved ahead of the pusher
 }
 
-TEST_F(Rule33_AnEnabledAgentOwnsItsBodysPosition,
+TEST_F(AnEnabledAgentOwnsItsBodysPosition,
        DrivenExternally_FollowsItsTransformAndIgnoresGravity) {
   GameObject* go = Box("Agent", {0, 2, 0});
   Rigidbody* rb = AddBody(go);

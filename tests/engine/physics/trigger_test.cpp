@@ -16,7 +16,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
-#include "tests/engine/physics/physics_test_util.h"
+#include "tests/support/physics_fixture.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -50,14 +50,14 @@ class TriggerTest : public ::testing::Test {
   engine::Runtime rt{testing_support::QuietOptions()};
 };
 // The engine-semantics rules these tests hold the code to.
-using Rule26_TriggersNeedABodyAndCollidingLayers = TriggerTest;
-using Rule28_BothSidesHearInInstanceOrderUntilSwitchedOff = TriggerTest;
-using Rule29_BodiesDrivenByCodeNeverSleep = TriggerTest;
-using Rule30_SwitchingOffAColliderInsideDeliversExit = TriggerTest;
+using TriggersNeedABodyAndCollidingLayers = TriggerTest;
+using BothSidesHearInInstanceOrderUntilSwitchedOff = TriggerTest;
+using BodiesDrivenByCodeNeverSleep = TriggerTest;
+using SwitchingOffAColliderInsideDeliversExit = TriggerTest;
 
 // A small box travels along x through a 2 m trigger box at the origin, 0.5 m per step,
 // starting at x = -3: it overlaps at steps 4 to 8 (x = -1 ... 1).
-TEST_F(Rule26_TriggersNeedABodyAndCollidingLayers,
+TEST_F(TriggersNeedABodyAndCollidingLayers,
        MovingThroughATriggerBox_EntersStaysAndExitsOnTheRightSteps) {
   struct Case {
     const char* what;
@@ -108,7 +108,7 @@ struct SwitchOff {
   bool moverHearsExit;  // the mover's own behaviours are still live to hear it
 };
 
-TEST_F(Rule30_SwitchingOffAColliderInsideDeliversExit,
+TEST_F(SwitchingOffAColliderInsideDeliversExit,
        SwitchingOffTheColliderInside_DeliversExitOnce) {
   const SwitchOff cases[] = {
       {"collider disabled",
@@ -158,7 +158,7 @@ class PooledBullet : public engine::Behaviour {
   }
 };
 
-TEST_F(Rule28_BothSidesHearInInstanceOrderUntilSwitchedOff,
+TEST_F(BothSidesHearInInstanceOrderUntilSwitchedOff,
        ReceiverDeactivatedDuringDelivery_GetsNoMoreEvents) {
   GameObject* bullet = GameObject::Create("Bullet");
   bullet->AddComponent<engine::SphereCollider>()->SetIsTrigger(true);
@@ -179,7 +179,7 @@ TEST_F(Rule28_BothSidesHearInInstanceOrderUntilSwitchedOff,
   EXPECT_EQ(pooled->hits, 2);
 }
 
-TEST_F(Rule28_BothSidesHearInInstanceOrderUntilSwitchedOff,
+TEST_F(BothSidesHearInInstanceOrderUntilSwitchedOff,
        ColliderBelowABody_BodyObjectHearsTooInInstanceOrder) {
   GameObject* player = GameObject::Create("Player");
   player->AddComponent<TriggerProbe>();
@@ -200,7 +200,7 @@ TEST_F(Rule28_BothSidesHearInInstanceOrderUntilSwitchedOff,
                                       "Enter Zone <- Feet"}));
 }
 
-TEST_F(Rule29_BodiesDrivenByCodeNeverSleep, CharacterStandingStillInAVolume_KeepsGettingStay) {
+TEST_F(BodiesDrivenByCodeNeverSleep, CharacterStandingStillInAVolume_KeepsGettingStay) {
   Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
   GameObject* zone = physics_test::TriggerBox("Zone", {0, 1, 0}, {4, 2, 4});
   zone->AddComponent<TriggerProbe>();

@@ -130,9 +130,9 @@ class SceneTest : public ::testing::Test {
 
 // ---- rule 5 ---------------------------------------------------------------------------
 
-using Rule05_SceneLoadsAtTheFlush = SceneTest;
+using SceneLoadsAtTheFlush = SceneTest;
 
-TEST_F(Rule05_SceneLoadsAtTheFlush, LoadRequestedInUpdateTakesEffectAtThatFramesFlush) {
+TEST_F(SceneLoadsAtTheFlush, LoadRequestedInUpdateTakesEffectAtThatFramesFlush) {
   scenes.LoadScene("SwapA");
   GameObject::Create("Switch")->AddComponent<Switcher>("SwapB");
   Step();
@@ -146,7 +146,7 @@ TEST_F(Rule05_SceneLoadsAtTheFlush, LoadRequestedInUpdateTakesEffectAtThatFrames
   EXPECT_EQ(GameObject::Find("Switch"), nullptr);  // it lived in the old scene
 }
 
-TEST_F(Rule05_SceneLoadsAtTheFlush, LoadOutsideAFrameActsAtOnce) {
+TEST_F(SceneLoadsAtTheFlush, LoadOutsideAFrameActsAtOnce) {
   scenes.LoadScene("SwapA");
   ASSERT_NE(scenes.GetActiveScene(), nullptr);
   EXPECT_EQ(scenes.GetActiveScene()->name(), "SwapA");
@@ -157,7 +157,7 @@ TEST_F(Rule05_SceneLoadsAtTheFlush, LoadOutsideAFrameActsAtOnce) {
   EXPECT_EQ(GameObject::Find("A1c"), nullptr);
 }
 
-TEST_F(Rule05_SceneLoadsAtTheFlush, LoadAskedForInAwakeOutsideAFrameWaitsForTheSceneToBeWhole) {
+TEST_F(SceneLoadsAtTheFlush, LoadAskedForInAwakeOutsideAFrameWaitsForTheSceneToBeWhole) {
   scenes.LoadScene("LoadsOnAwake");
   // The first scene was built completely (both Awakes) before it went down for the next.
   EXPECT_EQ(scenes.GetActiveScene()->name(), "SwapB");
@@ -169,7 +169,7 @@ TEST_F(Rule05_SceneLoadsAtTheFlush, LoadAskedForInAwakeOutsideAFrameWaitsForTheS
   EXPECT_EQ(GameObject::Find("Loader"), nullptr);
 }
 
-TEST_F(Rule05_SceneLoadsAtTheFlush, UnknownSceneIsAnErrorThatChangesNothing) {
+TEST_F(SceneLoadsAtTheFlush, UnknownSceneIsAnErrorThatChangesNothing) {
   scenes.LoadScene("SwapA");
   engine::LogCapture cap;
   scenes.LoadScene("Nowhere");
@@ -186,7 +186,7 @@ TEST_F(Rule05_SceneLoadsAtTheFlush, UnknownSceneIsAnErrorThatChangesNothing) {
   EXPECT_NE(GameObject::Find("A2"), nullptr);
 }
 
-TEST_F(Rule05_SceneLoadsAtTheFlush, BuildSettingsListTheScenesInOrder) {
+TEST_F(SceneLoadsAtTheFlush, BuildSettingsListTheScenesInOrder) {
   EXPECT_EQ(scenes.buildScenes(), (Lines_t{"SwapA", "SwapB", "FindA", "FindB", "SceneRefs"}));
   EXPECT_EQ(scenes.BuildIndexOf("FindA"), 2);
   EXPECT_EQ(scenes.BuildIndexOf("OnDestroySpawns"), -1);
@@ -194,9 +194,9 @@ TEST_F(Rule05_SceneLoadsAtTheFlush, BuildSettingsListTheScenesInOrder) {
 
 // ---- rule 16 --------------------------------------------------------------------------
 
-using Rule16_ResultsOnFixedFrames = SceneTest;
+using ResultsOnFixedFrames = SceneTest;
 
-TEST_F(Rule16_ResultsOnFixedFrames, HeldAsyncLoadWaitsAtNinetyPercentUntilAllowed) {
+TEST_F(ResultsOnFixedFrames, HeldAsyncLoadWaitsAtNinetyPercentUntilAllowed) {
   scenes.LoadScene("SwapA");
   WatchSceneEvents();
   auto op = scenes.LoadSceneAsync("SwapB");
@@ -229,7 +229,7 @@ TEST_F(Rule16_ResultsOnFixedFrames, HeldAsyncLoadWaitsAtNinetyPercentUntilAllowe
   EXPECT_EQ(completed, 1);
 }
 
-TEST_F(Rule16_ResultsOnFixedFrames, AsyncLoadLandsOnTheFrameAfterTheRequestEveryRun) {
+TEST_F(ResultsOnFixedFrames, AsyncLoadLandsOnTheFrameAfterTheRequestEveryRun) {
   for (int run = 0; run < 2; ++run) {
     engine::Runtime local(testing_support::QuietOptions(testing_support::FixtureDir("engine")));
     local.scenes().LoadScene("SwapA");
@@ -244,9 +244,9 @@ TEST_F(Rule16_ResultsOnFixedFrames, AsyncLoadLandsOnTheFrameAfterTheRequestEvery
 
 // ---- rule 19 --------------------------------------------------------------------------
 
-using Rule19_SceneSwapOrder = SceneTest;
+using SceneSwapOrder = SceneTest;
 
-TEST_F(Rule19_SceneSwapOrder, OldSceneGoesDownThenUnloadedThenNewSceneWakesThenLoadedThenStart) {
+TEST_F(SceneSwapOrder, OldSceneGoesDownThenUnloadedThenNewSceneWakesThenLoadedThenStart) {
   scenes.LoadScene("SwapA");
   WatchSceneEvents();
   Step();
@@ -259,7 +259,7 @@ TEST_F(Rule19_SceneSwapOrder, OldSceneGoesDownThenUnloadedThenNewSceneWakesThenL
                               "loaded SwapB", "frame 2", "Start B1", "Start B1c", "Start B2"}));
 }
 
-TEST_F(Rule19_SceneSwapOrder, AFailingSceneEventSubscriberIsLoggedAndTheOthersStillRun) {
+TEST_F(SceneSwapOrder, AFailingSceneEventSubscriberIsLoggedAndTheOthersStillRun) {
   scenes.LoadScene("SwapA");
   scenes.sceneUnloaded.Subscribe([](engine::Scene&) { throw std::runtime_error("unload broke"); });
   scenes.sceneLoaded.Subscribe(
@@ -280,7 +280,7 @@ TEST_F(Rule19_SceneSwapOrder, AFailingSceneEventSubscriberIsLoggedAndTheOthersSt
     EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, text)) << text;
 }
 
-TEST_F(Rule19_SceneSwapOrder, SwapRequestedInAFrameRunsTheSameOrderAtItsFlush) {
+TEST_F(SceneSwapOrder, SwapRequestedInAFrameRunsTheSameOrderAtItsFlush) {
   scenes.LoadScene("SwapA");
   WatchSceneEvents();
   Step();
@@ -295,7 +295,7 @@ TEST_F(Rule19_SceneSwapOrder, SwapRequestedInAFrameRunsTheSameOrderAtItsFlush) {
                               "Start B2"}));
 }
 
-TEST_F(Rule19_SceneSwapOrder, ResetOnUnloadKeepsTheSubscriptionsTheNewSceneMadeInAwake) {
+TEST_F(SceneSwapOrder, ResetOnUnloadKeepsTheSubscriptionsTheNewSceneMadeInAwake) {
   scenes.LoadScene("SwapA");
   EXPECT_EQ(rt.Global<Router>().topic.Count(), 3u);
   scenes.sceneUnloaded.Subscribe([this](engine::Scene&) { rt.Global<Router>().topic.Clear(); });
@@ -303,7 +303,7 @@ TEST_F(Rule19_SceneSwapOrder, ResetOnUnloadKeepsTheSubscriptionsTheNewSceneMadeI
   EXPECT_EQ(rt.Global<Router>().topic.Count(), 3u);  // B1, B1c, B2
 }
 
-TEST_F(Rule19_SceneSwapOrder, ObjectsSpawnedByOnDestroyDuringTheUnloadGoWithTheScene) {
+TEST_F(SceneSwapOrder, ObjectsSpawnedByOnDestroyDuringTheUnloadGoWithTheScene) {
   scenes.LoadScene("OnDestroySpawns");
   WatchSceneEvents();
   rt.Frame();
@@ -318,7 +318,7 @@ TEST_F(Rule19_SceneSwapOrder, ObjectsSpawnedByOnDestroyDuringTheUnloadGoWithTheS
   EXPECT_EQ(std::count(l.begin(), l.end(), "Start Ghost"), 0);
 }
 
-TEST_F(Rule19_SceneSwapOrder, ObjectsSpawnedByOnDestroyAtShutdownAreFreedToo) {
+TEST_F(SceneSwapOrder, ObjectsSpawnedByOnDestroyAtShutdownAreFreedToo) {
   engine::Runtime local(testing_support::QuietOptions(testing_support::FixtureDir("engine")));
   local.scenes().LoadScene("OnDestroySpawns");
   local.Frame();
@@ -330,9 +330,9 @@ TEST_F(Rule19_SceneSwapOrder, ObjectsSpawnedByOnDestroyAtShutdownAreFreedToo) {
 
 // ---- rule 20 --------------------------------------------------------------------------
 
-using Rule20_FindByType = SceneTest;
+using FindByType = SceneTest;
 
-TEST_F(Rule20_FindByType, ActiveObjectsInLoadOrderKeptSceneLastDepthFirstDisabledIncluded) {
+TEST_F(FindByType, ActiveObjectsInLoadOrderKeptSceneLastDepthFirstDisabledIncluded) {
   // Made first, but the kept scene is walked last.
   GameObject* kept = GameObject::Create("Kept");
   kept->AddComponent<SceneMarker>();
@@ -349,7 +349,7 @@ TEST_F(Rule20_FindByType, ActiveObjectsInLoadOrderKeptSceneLastDepthFirstDisable
   EXPECT_FALSE(GameObject::Find("FA1a")->GetComponent<SceneMarker>()->enabled());
 }
 
-TEST_F(Rule20_FindByType, OrderFollowsTheHierarchyNotCreationOrder) {
+TEST_F(FindByType, OrderFollowsTheHierarchyNotCreationOrder) {
   scenes.LoadScene("FindA");
   GameObject* fa2 = GameObject::Find("FA2");
   fa2->transform().SetAsFirstSibling();
@@ -359,7 +359,7 @@ TEST_F(Rule20_FindByType, OrderFollowsTheHierarchyNotCreationOrder) {
   EXPECT_EQ(engine::FindObjectOfType<SceneMarker>()->name(), "FA2");
 }
 
-TEST_F(Rule20_FindByType, InactiveOnlyWithTheOptionAndNothingWhenAbsent) {
+TEST_F(FindByType, InactiveOnlyWithTheOptionAndNothingWhenAbsent) {
   scenes.LoadScene("FindA");
   GameObject::Find("FA1")->SetActive(false);
   EXPECT_EQ(Names(engine::FindObjectsOfType<SceneMarker>()), (Lines_t{"FA2"}));
@@ -369,9 +369,9 @@ TEST_F(Rule20_FindByType, InactiveOnlyWithTheOptionAndNothingWhenAbsent) {
 
 // ---- rule 21 --------------------------------------------------------------------------
 
-using Rule21_OnlyRootsAreKept = SceneTest;
+using OnlyRootsAreKept = SceneTest;
 
-TEST_F(Rule21_OnlyRootsAreKept, KeepingAChildKeepsItsRootAcrossLoads) {
+TEST_F(OnlyRootsAreKept, KeepingAChildKeepsItsRootAcrossLoads) {
   scenes.LoadScene("SwapA");
   GameObject* child = GameObject::Find("A1c");
   Ref<GameObject> root = GameObject::Find("A1");
@@ -396,7 +396,7 @@ TEST_F(Rule21_OnlyRootsAreKept, KeepingAChildKeepsItsRootAcrossLoads) {
   EXPECT_EQ(loaded.back()->name(), "DontDestroyOnLoad");
 }
 
-TEST_F(Rule21_OnlyRootsAreKept, KeptObjectStillUpdatesAfterTheSwap) {
+TEST_F(OnlyRootsAreKept, KeptObjectStillUpdatesAfterTheSwap) {
   struct Ticker : engine::Behaviour {
     int ticks = 0;
     void Update() override { ++ticks; }

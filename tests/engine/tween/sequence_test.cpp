@@ -11,7 +11,7 @@
 #include "engine/core/time.h"
 #include "engine/tween/shortcuts.h"
 #include "engine/tween/tweens.h"
-#include "tests/engine/tween/tween_fixture.h"
+#include "tests/support/tween_fixture.h"
 
 namespace engine {
 namespace {

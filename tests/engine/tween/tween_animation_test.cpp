@@ -12,7 +12,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/tween/tweens.h"
-#include "tests/engine/tween/tween_fixture.h"
+#include "tests/support/tween_fixture.h"
 
 namespace engine {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/tween/shortcuts.h"
-#include "tests/engine/tween/tween_fixture.h"
+#include "tests/support/tween_fixture.h"
 
 namespace engine {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/ui/rect_transform_utility.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/ui_system.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace engine::uitest {
 namespace {

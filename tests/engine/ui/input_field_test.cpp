@@ -6,7 +6,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace engine::uitest {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/sprite_mask.h"
 #include "engine/ui/ui_system.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace engine::uitest {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/core/transform.h"
 #include "engine/ui/canvas_scaler.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace engine::uitest {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/render/render_components.h"
 #include "engine/ui/rect_transform_utility.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace engine::uitest {
 namespace {

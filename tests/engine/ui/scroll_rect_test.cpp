@@ -4,7 +4,7 @@
 
 #include "engine/ui/mask.h"
 #include "engine/ui/scroll_rect.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace engine::uitest {
 namespace {

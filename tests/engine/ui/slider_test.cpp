@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/slider.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace engine::uitest {
 namespace {

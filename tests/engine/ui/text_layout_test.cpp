@@ -7,7 +7,7 @@
 #include "engine/ui/font.h"
 #include "engine/ui/text.h"
 #include "engine/ui/text_layout.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace engine::uitest {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/ui/toggle.h"
 #include "engine/ui/toggle_group.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace engine::uitest {
 namespace {

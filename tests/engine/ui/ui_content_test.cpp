@@ -13,7 +13,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/toggle.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace engine::uitest {
 namespace {

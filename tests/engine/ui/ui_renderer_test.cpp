@@ -20,7 +20,7 @@
 #include "engine/ui/sprite_raster.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_renderer.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace engine::uitest {
 namespace {

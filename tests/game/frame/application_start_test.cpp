@@ -14,7 +14,7 @@
 #include "game/frame/game_utils.h"
 #include "game/frame/message_router.h"
 #include "game/frame/service_factory.h"
-#include "tests/game/frame/frame_test_runtime.h"
+#include "tests/support/frame_test_runtime.h"
 
 namespace application_start_test {
 namespace {

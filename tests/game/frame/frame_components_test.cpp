@@ -8,7 +8,7 @@
 #include "engine/scene/scene_manager.h"
 #include "game/frame/never_sleep.h"
 #include "game/frame/stayfast_object.h"
-#include "tests/game/frame/frame_test_runtime.h"
+#include "tests/support/frame_test_runtime.h"
 
 namespace frame_components_test {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/timing/disposable.h"
 #include "game/frame/application_start.h"
 #include "game/frame/service_factory.h"
-#include "tests/game/frame/frame_test_runtime.h"
+#include "tests/support/frame_test_runtime.h"
 
 namespace game_utils_test {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_manager.h"
 #include "game/frame/i_multi_scene_singleton.h"
-#include "tests/game/frame/frame_test_runtime.h"
+#include "tests/support/frame_test_runtime.h"
 
 namespace service_factory_test {
 namespace {

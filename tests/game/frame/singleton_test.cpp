@@ -14,7 +14,7 @@
 #include "game/frame/sablet_singleton.h"
 #include "game/frame/singleton_component.h"
 #include "game/frame/tovane_singleton.h"
-#include "tests/game/frame/frame_test_runtime.h"
+#include "tests/support/frame_test_runtime.h"
 
 namespace singleton_test {
 namespace {

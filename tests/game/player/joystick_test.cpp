@@ -15,7 +15,7 @@
 #include "game/core/observer.h"
 #include "game/core/observer_name.h"
 #include "game/player/joystick_manager.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 

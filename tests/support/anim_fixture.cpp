@@ -1,4 +1,4 @@
-#include "tests/engine/anim/anim_fixture.h"
+#include "tests/support/anim_fixture.h"
 
 #include "engine/content/type_registry.h"
 
