@@ -15,8 +15,12 @@ if(MOLD_PROGRAM)
   add_link_options(-fuse-ld=mold)
 endif()
 
-set(PARASITE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+set(PARASITE_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
     -Wno-missing-field-initializers)
+# GCC's local-only shadow warning; clang (the fuzz build) has no such option.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND PARASITE_WARNINGS -Wshadow=local)
+endif()
 
 # Interface target every first-party target links to pick up the warnings.
 add_library(parasite_warnings INTERFACE)
