@@ -15,12 +15,13 @@ if(MOLD_PROGRAM)
   add_link_options(-fuse-ld=mold)
 endif()
 
-set(PARASITE_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
-    -Wno-missing-field-initializers)
-# GCC's local-only shadow warning; clang (the fuzz build) has no such option.
+# -Wshadow=local is GCC's; clang (the fuzz build) has no such option.
+set(PARASITE_SHADOW_WARNING)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND PARASITE_WARNINGS -Wshadow=local)
+  set(PARASITE_SHADOW_WARNING -Wshadow=local)
 endif()
+set(PARASITE_WARNINGS -Wall -Wextra -Wpedantic ${PARASITE_SHADOW_WARNING} -Wnon-virtual-dtor
+    -Wno-missing-field-initializers)
 
 # Interface target every first-party target links to pick up the warnings.
 add_library(parasite_warnings INTERFACE)
