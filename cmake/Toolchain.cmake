@@ -15,7 +15,12 @@ if(MOLD_PROGRAM)
   add_link_options(-fuse-ld=mold)
 endif()
 
-set(PARASITE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+# -Wshadow=local is GCC's; clang (the fuzz build) has no such option.
+set(PARASITE_SHADOW_WARNING)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(PARASITE_SHADOW_WARNING -Wshadow=local)
+endif()
+set(PARASITE_WARNINGS -Wall -Wextra -Wpedantic ${PARASITE_SHADOW_WARNING} -Wnon-virtual-dtor
     -Wno-missing-field-initializers)
 
 # Interface target every first-party target links to pick up the warnings.

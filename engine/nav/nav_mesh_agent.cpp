@@ -324,8 +324,8 @@ NavMeshPath NavMeshAgent::path() const {
   NavMeshData* data = NavWorld::Get().data();
   const dtQueryFilter& filter = Filter();
   std::vector<float> verts(size_t(nav::kMaxPathPolys) * 3);
-  std::vector<unsigned char> flags(size_t(nav::kMaxPathPolys));
-  std::vector<dtPolyRef> refs(size_t(nav::kMaxPathPolys));
+  std::vector<unsigned char> flags(static_cast<size_t>(nav::kMaxPathPolys));
+  std::vector<dtPolyRef> refs(static_cast<size_t>(nav::kMaxPathPolys));
   // The corridor's own corner search, with room for every corner of the path.
   const int n = c.corridor.findCorners(verts.data(), flags.data(), refs.data(), nav::kMaxPathPolys,
                                        &data->query(), &filter);

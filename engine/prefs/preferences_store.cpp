@@ -340,6 +340,12 @@ struct PreferencesStore::Impl {
   // empty; on Failed the cache may hold what could be read.
   OpenResult TryOpen(const std::string& file, std::string* reason) {
     cache.clear();
+    // SQLite takes a zero-byte file for a new database, but this store never leaves one
+    // behind (the table is written when the file is made): whatever the file held is gone,
+    // and the player is told so like for any other damaged file.
+    std::error_code sizeError;
+    const bool zeroBytes =
+        fs::is_regular_file(file, sizeError) && fs::file_size(file, sizeError) == 0;
     int rc =
         sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -352,6 +358,10 @@ struct PreferencesStore::Impl {
 
     bool tableExists = false;
     OpenResult result = Check(&tableExists, reason);
+    if (result == OpenResult::Ok && !tableExists && zeroBytes) {
+      *reason = "the file is empty (0 bytes)";
+      result = OpenResult::Damaged;
+    }
     if (result == OpenResult::Ok && tableExists) result = Load(reason);
     if (result == OpenResult::Ok) result = Configure(tableExists, reason);
     if (result == OpenResult::Damaged) {

@@ -4,8 +4,9 @@
 //
 // Reads come from an in-memory copy loaded by Open(). Every write goes straight to the
 // database as its own commit, so a write that has returned survives the game being killed;
-// Save() additionally makes it durable against a power cut. A file that cannot be read is
-// moved aside (never overwritten) and the game starts from defaults. If the database cannot
+// Save() additionally makes it durable against a power cut. A file that cannot be read
+// (a zero-byte file included: the store never leaves one) is moved aside (never
+// overwritten), logged, and the game starts from defaults. If the database cannot
 // be used at all the store keeps working in memory for the session, logging an error.
 //
 // Keys and string values are byte strings: any bytes, including NUL, are kept exactly.
@@ -24,7 +25,8 @@ class PreferencesStore {
   PreferencesStore& operator=(const PreferencesStore&) = delete;
 
   // Opens (or creates, with its parent folders) the database at `path` and loads every
-  // key. A damaged file is moved aside to `<path>.damaged-<N>` and a fresh one created.
+  // key. A damaged (or zero-byte) file is moved aside to `<path>.damaged-<N>` and a fresh
+  // one created.
   // False only when no database could be used; the store then works in memory only.
   bool Open(const std::string& path);
   // Closes the database and empties the store. Nothing is lost: writes are already

@@ -6,6 +6,7 @@
 #include "engine/content/template.h"
 #include "engine/content/type_registry.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/scene/scene_manager.h"
 #include "game/audio/music_manager.h"
 #include "game/core/data/data_manager.h"
@@ -17,10 +18,33 @@ ENGINE_REGISTER_COMPONENT(SpawnLevelManager) {
   t.Field("maxLevel", &SpawnLevelManager::maxLevel);
 }
 
+namespace {
+
+// Map loads under way in this runtime, outermost first (a map's own loader wakes while
+// the map is being placed).
+struct MapLoadStack {
+  int depth = 0;
+};
+
+class MapLoadScope {
+ public:
+  MapLoadScope() : stack_(engine::Runtime::Current().Global<MapLoadStack>()) { ++stack_.depth; }
+  ~MapLoadScope() { --stack_.depth; }
+  MapLoadScope(const MapLoadScope&) = delete;
+  MapLoadScope& operator=(const MapLoadScope&) = delete;
+
+ private:
+  MapLoadStack& stack_;
+};
+
+}  // namespace
+
 std::string SpawnLevelManager::MapPath(int level) { return "Maps/Level " + std::to_string(level); }
 
 SpawnLevelManager::Choice SpawnLevelManager::ChooseLevel(int currentLevel, int levelCount) {
   Choice c{currentLevel, currentLevel};
+  if (levelCount < 1) return Choice{0, currentLevel};
+  if (c.storedCurrentLevel < 1) c.storedCurrentLevel = 1;
   if (c.storedCurrentLevel > levelCount) c.storedCurrentLevel = kLoopLevel;
   c.level = std::min(levelCount, c.storedCurrentLevel);
   return c;
@@ -28,22 +52,47 @@ SpawnLevelManager::Choice SpawnLevelManager::ChooseLevel(int currentLevel, int l
 
 void SpawnLevelManager::Awake() {
   GameController* controller = GameController::Instance();
-  if (!controller || !controller->levelDatabase) {
-    engine::Log::Error(controller ? "SpawnLevelManager: the GameController has no levelDatabase"
-                                  : "GameController == null");
+  if (!controller) {
+    engine::Log::Error("GameController == null");
+    return;
+  }
+  const std::string catalogue = controller->levelDatabase.path.empty()
+                                    ? std::string("(none named)")
+                                    : "'" + controller->levelDatabase.path + "'";
+  if (!controller->levelDatabase) {
+    engine::Log::Error("SpawnLevelManager: the GameController's level catalogue " + catalogue +
+                       " is missing or could not be read; no level is loaded and the saved "
+                       "level is left as it is");
     return;
   }
   maxLevel = int32_t(controller->levelDatabase->levelDataObjects.size());
   const int saved = DataManager::CurrentLevel();
   const Choice choice = ChooseLevel(saved, maxLevel);
+  if (choice.level < 1) {
+    engine::Log::Error("SpawnLevelManager: the level catalogue " + catalogue +
+                       " lists no levels; no level is loaded and the saved level is left as it is");
+    return;
+  }
+  if (saved < 1)
+    engine::Log::Warning("SpawnLevelManager: the saved \"" +
+                         std::string(DataManager::kCurrentLevelKey) + "\" is " +
+                         std::to_string(saved) + "; level 1 is played and stored instead");
   if (choice.storedCurrentLevel != saved) DataManager::CurrentLevel(choice.storedCurrentLevel);
 
+  const std::string path = MapPath(choice.level);
+  if (engine::Runtime::Current().Global<MapLoadStack>().depth >= kMaxMapNesting) {
+    engine::Log::Error("SpawnLevelManager on '" + gameObject().name() + "': map '" + path +
+                       "' is not loaded: map loads are nested " + std::to_string(kMaxMapNesting) +
+                       " deep (a map holds a SpawnLevelManager that places a map)");
+    return;
+  }
   // A missing map is a content fault (one map per level record); the loader logs it.
   engine::GameObject* placed = nullptr;
-  if (engine::TemplatePtr map = engine::Resources::Load(MapPath(choice.level)))
+  if (engine::TemplatePtr map = engine::Resources::Load(path)) {
+    MapLoadScope scope;
     placed = engine::Instantiate(*map, map->rootPosition(), map->rootRotation());
-  if (choice.level >= 1)
-    fightBoss_ = controller->levelDatabase->levelDataObjects[size_t(choice.level - 1)].fightBoss;
+  }
+  fightBoss_ = controller->levelDatabase->levelDataObjects[size_t(choice.level - 1)].fightBoss;
 
   if (navMeshSurface) navMeshSurface->BuildNavMesh();
   // Until the player is placed here, the camera rig follows the map's start point.

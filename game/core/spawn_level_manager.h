@@ -7,7 +7,15 @@
 //
 // After the last level the game carries on from level 21: a saved level past the end of
 // the level list is stored back as 21 (a fixed number, whatever the length of the list),
-// and with fewer than 21 levels the last level is loaded again and again.
+// and with fewer than 21 levels the last level is loaded again and again. A saved level
+// of 0 or below (no build writes one; a hand-edited or damaged save may hold it) plays
+// level 1 and is stored back as 1. Without a level list (missing, unreadable or empty)
+// nothing is loaded and the saved level is left as it is: the save must not pay for a
+// content fault.
+//
+// A map may itself hold a loader (a map that places maps); each nested load is one level
+// deeper, and past kMaxMapNesting the load is refused with an error instead of recursing
+// until the stack runs out.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +28,8 @@ class SpawnLevelManager : public SingletonComponent<SpawnLevelManager> {
  public:
   // Where the game goes on after its last level.
   static constexpr int kLoopLevel = 21;
+  // How many map loads may run inside one another.
+  static constexpr int kMaxMapNesting = 4;
 
   // Rebuilt over the loaded map (set in the scene; usually on the loader's own object).
   engine::Ref<engine::NavMeshSurface> navMeshSurface;
@@ -29,7 +39,9 @@ class SpawnLevelManager : public SingletonComponent<SpawnLevelManager> {
   // The resource path of a level's map: "Maps/Level 7".
   static std::string MapPath(int level);
   // The level that a saved CurrentLevel plays with `levelCount` level records, and the
-  // value CurrentLevel is stored back as (they differ once the game has looped).
+  // value CurrentLevel is stored back as (they differ once the game has looped, or when
+  // the saved value is below 1). With no level records, level is 0 (load nothing) and
+  // the saved value is kept.
   struct Choice {
     int level;
     int storedCurrentLevel;

@@ -27,7 +27,35 @@ std::vector<MessageHandler>::iterator FindEntry(std::vector<MessageHandler>& ent
   return entries.end();
 }
 
+// Erases the first entry equal to `callback`; true when there was one.
+bool EraseEntry(std::vector<MessageHandler>& entries, const CallbackIdentity& callback) {
+  auto entry = FindEntry(entries, callback);
+  if (entry == entries.end()) return false;
+  entries.erase(entry);
+  return true;
+}
+
 }  // namespace
+
+// One delivery's hold on a list: while any delivery walks it, removals wait; the last one
+// out applies them, however it leaves (a failing handler included).
+class MessageRouter::Walk {
+ public:
+  explicit Walk(std::shared_ptr<HandlerList> list) : list_(std::move(list)) { ++list_->walkers; }
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+  ~Walk() {
+    if (--list_->walkers > 0) return;
+    std::vector<CallbackIdentity> removals = std::move(list_->pendingRemovals);
+    list_->pendingRemovals.clear();
+    for (const CallbackIdentity& callback : removals)
+      if (EraseEntry(list_->entries, callback)) ++list_->version;
+  }
+  HandlerList& list() { return *list_; }
+
+ private:
+  std::shared_ptr<HandlerList> list_;
+};
 
 void MessageRouter::AddErased(std::type_index type, MessageHandler handler) {
   std::shared_ptr<HandlerList>& list = handlers[type];
@@ -41,14 +69,13 @@ void MessageRouter::RemoveErased(std::type_index type, const CallbackIdentity& c
   auto found = handlers.find(type);
   if (found == handlers.end()) return;
   HandlerList& list = *found->second;
-  auto entry = FindEntry(list.entries, callback);
-  if (entry == list.entries.end()) return;
-  if (!isRaisingMessage) {
-    list.entries.erase(entry);
-    ++list.version;
-  } else {
-    pendingRemovals.push_back(callback);
+  if (FindEntry(list.entries, callback) == list.entries.end()) return;
+  if (list.walkers > 0) {
+    list.pendingRemovals.push_back(callback);
+    return;
   }
+  EraseEntry(list.entries, callback);
+  ++list.version;
 }
 
 void MessageRouter::RaiseMessage(const GameMessages::Message* msg) {
@@ -57,35 +84,18 @@ void MessageRouter::RaiseMessage(const GameMessages::Message* msg) {
     TraceMessage(*msg);
     auto found = handlers.find(typeid(*msg));
     if (found == handlers.end()) return;
-    std::shared_ptr<HandlerList> list = found->second;
-
-    isRaisingMessage = true;
-    try {
-      const uint64_t version = list->version;
-      for (size_t i = 0; i < list->entries.size(); ++i) {
-        // A copy: a handler may add to the list (which then fails below) and move it.
-        Callback<const GameMessages::Message&> callback = list->entries[i].Delegate;
-        // A handler whose object was destroyed without unsubscribing is skipped (the
-        // callback checks its handle): calling it would touch freed memory.
-        callback(*msg);
-        if (list->version != version)
-          throw engine::InvalidOperationException(engine::kCollectionModified);
-      }
-    } catch (...) {
-      isRaisingMessage = false;
-      throw;
+    Walk walk(found->second);
+    HandlerList& list = walk.list();
+    const uint64_t version = list.version;
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+      // A copy: a handler may add to the list (which then fails below) and move it.
+      Callback<const GameMessages::Message&> callback = list.entries[i].Delegate;
+      // A handler whose object was destroyed without unsubscribing is skipped (the
+      // callback checks its handle): calling it would touch freed memory.
+      callback(*msg);
+      if (list.version != version)
+        throw engine::InvalidOperationException(engine::kCollectionModified);
     }
-    isRaisingMessage = false;
-
-    // Removals asked for during the loop, against this message's list only.
-    for (const CallbackIdentity& callback : pendingRemovals) {
-      auto entry = FindEntry(list->entries, callback);
-      if (entry != list->entries.end()) {
-        list->entries.erase(entry);
-        ++list->version;
-      }
-    }
-    pendingRemovals.clear();
   } catch (const std::exception& e) {
     Log::Error("Exception while raising message " + (msg ? msg->ToString() : std::string()) + ": " +
                std::string(engine::TypeNameOf(typeid(e))) + ": " + e.what());

@@ -6,8 +6,12 @@
 // and ends that one delivery; the router stays usable.
 //
 // Rules a caller must know:
-// - Removing a handler during a delivery takes effect after the delivery loop, and only
-//   for the list of the message being delivered.
+// - Removing a handler from a class whose delivery is running takes effect when that
+//   delivery (and every nested delivery of the same class) has finished; until then the
+//   handler still hears the running delivery. Removing from any other class takes effect
+//   at once, also from inside a handler.
+// - A message raised from inside a handler is delivered completely before the outer
+//   delivery goes on; each delivery keeps its own state.
 // - Adding a handler for the message class being delivered, from inside one of its
 //   handlers, ends the delivery with the logged failure.
 // - Every scene unload empties the router (see ApplicationStart); subscribe again after
@@ -76,11 +80,16 @@ class MessageRouter final : public IMultiSceneSingleton {
   }
 
  private:
-  // A list carries a version count so that a change during its walk is noticed.
+  // A list carries a version count so that a change during its walk is noticed, and
+  // its own walk count and deferred removals so that nested deliveries (of this class or
+  // another) never share state.
   struct HandlerList {
     std::vector<MessageHandler> entries;
     uint64_t version = 0;
+    int walkers = 0;
+    std::vector<CallbackIdentity> pendingRemovals;
   };
+  class Walk;
 
   template <class T>
   static MessageHandler Erase(const Callback<const T&>& callback) {
@@ -99,6 +108,4 @@ class MessageRouter final : public IMultiSceneSingleton {
 
   // Lists are shared so that a delivery keeps walking its list even if Reset() drops it.
   std::unordered_map<std::type_index, std::shared_ptr<HandlerList>> handlers;
-  std::vector<CallbackIdentity> pendingRemovals;
-  bool isRaisingMessage = false;
 };

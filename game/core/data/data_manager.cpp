@@ -10,6 +10,7 @@
 #include "engine/core/runtime.h"
 #include "engine/json/record_json.h"
 #include "engine/prefs/preferences_store.h"
+#include "game/core/data/skin_record_reader.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ std::string SkinName(SkinType skin) {
   for (auto& [name, value] : engine::EnumNames<SkinType>::Get())
     if (value == int32_t(skin)) return name;
   return {};
-}
-
-// A copy of a skin's shop entry names its template by path. When a later build moves a
-// template, the old path no longer loads; that is harmless (only skinType of an owned copy
-// is read back) and must not cost the player the record.
-bool IsStaleTemplateError(const std::string& fieldError) {
-  return fieldError.find("field 'unlockDataObjects'") != std::string::npos &&
-         fieldError.find("field 'skinTemplate': ") != std::string::npos;
 }
 
 std::string Join(const std::vector<std::string>& parts) {
@@ -78,21 +71,21 @@ ShopUnlockData ReadSkinUnlock(const std::function<const ShopDatabase*()>& catalo
   const std::string text = prefs.GetString(DataManager::kSkinUnlockKey);
   if (text.empty()) return BuildFirstRecord(catalogue());
 
-  ShopUnlockData record;
-  std::string error;
-  std::vector<std::string> fieldErrors;
-  if (engine::FromJson(text, record, error, &fieldErrors)) {
-    std::vector<std::string> stale, damaged;
-    for (auto& e : fieldErrors) (IsStaleTemplateError(e) ? stale : damaged).push_back(e);
-    if (damaged.empty()) {
-      if (!stale.empty())
-        engine::Log::Warning(
-            "DataManager: the skin record under \"" + std::string(DataManager::kSkinUnlockKey) +
-            "\" names skin templates that no longer load (not used): " + Join(stale));
-      return record;
-    }
-    error = Join(damaged);
+  SkinRecordRead read = ReadSkinRecord(text);
+  if (read.isRecord) {
+    const std::string key = std::string("\"") + DataManager::kSkinUnlockKey + "\"";
+    if (!read.staleTemplates.empty())
+      engine::Log::Warning(
+          "DataManager: the skin record under " + key +
+          " names skin templates that no longer load (not used): " + Join(read.staleTemplates));
+    if (!read.dropped.empty())
+      engine::Log::Warning("DataManager: the skin record under " + key +
+                           " holds values this build cannot read; they are dropped and the "
+                           "rest is kept: " +
+                           Join(read.dropped));
+    return std::move(read.record);
   }
+  const std::string& error = read.error;
 
   const std::string asideKey = KeepAside(text);
   prefs.DeleteKey(DataManager::kSkinUnlockKey);

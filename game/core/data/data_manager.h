@@ -52,8 +52,11 @@ class DataManager {
 
   // The saved skin record. On the first start it is built from the shop catalogue (skin1
   // owned, one advert counter per catalogue skin at 0 of its adsUnlockAmount) and saved.
-  // A record that cannot be read is logged, kept aside and deleted, and an empty record
-  // is returned (not saved); the next call builds a fresh one. The no-argument form reads
+  // A stored record is read as far as it can be (see ReadSkinRecord): unknown fields are
+  // ignored, bad values are dropped with a warning, and the stored text is left as it is
+  // until the record is next written. Text that is not a record at all is logged, kept
+  // aside and deleted, and an empty record is returned (not saved); the next call builds
+  // a fresh one. The no-argument form reads
   // the catalogue from content (ShopDatabase::kResourcePath) when it needs it.
   static ShopUnlockData GetSkinUnlockSave();
   static ShopUnlockData GetSkinUnlockSave(const ShopDatabase& shopDatabase);

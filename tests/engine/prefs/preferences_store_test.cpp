@@ -276,6 +276,12 @@ std::string MakeOtherProgramsDatabase(const std::string& path) {
   return "it has no 'prefs' table, so it is not a preferences database";
 }
 
+// What a crash or a full disk can leave: the file is there, its contents are not.
+std::string MakeZeroBytes(const std::string& path) {
+  WriteBytes(path, "");
+  return "the file is empty (0 bytes)";
+}
+
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class PreferencesStoreDamageTest : public PreferencesStoreTest,
@@ -286,7 +292,7 @@ TEST_P(PreferencesStoreDamageTest, DamagedFile_IsMovedAsideWithItsBytes_AndStore
   std::string reason = GetParam().make(path_);
   const std::string original = ReadBytes(path_);
   const std::string originalLog = ReadBytes(path_ + "-wal");  // empty when there is none
-  ASSERT_FALSE(original.empty());
+  ASSERT_TRUE(fs::exists(path_));
   // An earlier aside copy is never overwritten: the next free number is used.
   const std::string earlier = path_ + ".damaged-1";
   WriteBytes(earlier, "older damaged copy");
@@ -327,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(Files, PreferencesStoreDamageTest,
                                            DamageCase{"TruncatedWithLog", MakeTruncatedWithLog},
                                            DamageCase{"WrongColumns", MakeWrongSchema},
                                            DamageCase{"OtherProgramsDatabase",
-                                                      MakeOtherProgramsDatabase}),
+                                                      MakeOtherProgramsDatabase},
+                                           DamageCase{"ZeroBytes", MakeZeroBytes}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PreferencesStoreTest, FailedWrite_IsLoggedAndKeptInMemory_AndSaveWritesItLater) {

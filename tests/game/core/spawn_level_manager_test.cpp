@@ -35,7 +35,9 @@ TEST(SpawnLevelManager_ChooseLevel, WrapsToTwentyOneAndClampsToTheList) {
       {30, 45, 21, 21}, {10, 10, 10, 10},
       {10, 11, 10, 21},  // fewer than 21 levels: 21 is stored, the last level is played
       {10, 22, 10, 21},  // every further win plays level 10 again
-      {21, 22, 21, 21},
+      {21, 22, 21, 21}, {30, 0, 1, 1},  // a saved level below 1 plays level 1 and is repaired
+      {30, -4, 1, 1},   {0, 7, 0, 7},   // no levels: nothing to play, the save is kept
+      {0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SpawnLevelManager::Choice got = SpawnLevelManager::ChooseLevel(c.saved, c.levels);
@@ -164,6 +166,69 @@ TEST_F(SpawnLevelManagerTest, NoController_IsLoggedAndLoadsNothing) {
   MakeLoader();
   EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "GameController == null"));
   EXPECT_TRUE(MapRoots().empty());
+}
+
+// Without a level list there is nothing to play: the save keeps its level and no map
+// ("Maps/Level 0" or any other) is asked for.
+TEST_F(SpawnLevelManagerTest, NoLevels_KeepsTheSavedLevelAndLoadsNothing) {
+  struct Case {
+    const char* name;
+    bool hasRecord;
+    const char* wantError;
+  };
+  const Case cases[] = {
+      {"empty list", true, "level catalogue 'Data/LevelDatabase' lists no levels"},
+      {"missing or unreadable", false,
+       "level catalogue 'Data/LevelDatabase' is missing or could not be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    MakeController(0);
+    controller_->levelDatabase.path = LevelDatabase::kResourcePath;
+    if (!c.hasRecord) controller_->levelDatabase.record.reset();
+    DataManager::CurrentLevel(7);
+    engine::LogCapture cap;
+    MakeLoader();
+    EXPECT_EQ(rt_->prefs().GetInt(DataManager::kCurrentLevelKey), 7);
+    EXPECT_TRUE(MapRoots().empty());
+    EXPECT_EQ(cap.Count(engine::LogLevel::Error), 1u);
+    EXPECT_TRUE(cap.ContainsSubstring(c.wantError));
+    EXPECT_FALSE(cap.ContainsSubstring("Level 0"));
+  }
+}
+
+TEST_F(SpawnLevelManagerTest, SavedLevelBelowOne_PlaysLevelOneAndIsRepairedOnce) {
+  MakeController(30);
+  DataManager::CurrentLevel(0);
+  engine::LogCapture cap;
+  MakeLoader();
+  EXPECT_EQ(rt_->prefs().GetInt(DataManager::kCurrentLevelKey), 1);
+  ASSERT_EQ(MapRoots().size(), 1u);
+  EXPECT_EQ(MapRoots()[0]->name(), "Level 1");
+  EXPECT_EQ(cap.Count(engine::LogLevel::Warning), 1u);
+  EXPECT_TRUE(cap.ContainsSubstring("\"CurrentLevel\" is 0"));
+  EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0u);
+
+  MakeLoader();  // the next start reads the repaired value: nothing more to say
+  EXPECT_EQ(cap.Count(engine::LogLevel::Warning), 1u);
+}
+
+TEST_F(SpawnLevelManagerTest, MapThatPlacesMaps_StopsAtTheNestingBound) {
+  rt_.reset();
+  rt_ = std::make_unique<engine::Runtime>(
+      testing_support::QuietOptions(testing_support::FixtureDir("nested_maps")));
+  engine::Scene& scene = rt_->scenes().CreateScene("Test");
+  rt_->scenes().SetActiveScene(&scene);
+  MakeController(1);
+  engine::LogCapture cap;
+  MakeLoader();
+  EXPECT_EQ(cap.Count(engine::LogLevel::Error), 1u);
+  EXPECT_TRUE(cap.ContainsSubstring("map 'Maps/Level 1' is not loaded: map loads are nested " +
+                                    std::to_string(SpawnLevelManager::kMaxMapNesting) + " deep"));
+  // The outer load and every nested one up to the bound placed their copy.
+  EXPECT_EQ(int(MapRoots().size()), SpawnLevelManager::kMaxMapNesting);
 }
 
 TEST_F(SpawnLevelManagerTest, Instance_IsTheScenesLoader) {

@@ -176,14 +176,79 @@ TEST_F(MessageRouterTest, RemoveHandler_OutsideDelivery_RemovesAtOnce) {
   EXPECT_EQ(journal, (std::vector<std::string>{"B:online"}));
 }
 
-TEST_F(MessageRouterTest, RemoveHandler_OfAnotherClassDuringDelivery_IsNotApplied) {
-  // Removals asked for during a delivery are applied to the delivered class's list only.
+TEST_F(MessageRouterTest, RemoveHandler_OfAnotherClassDuringDelivery_TakesEffectAtOnce) {
   router.AddHandler(Internet(a));
   router.AddHandler(b, &Listener::OnAppOpen);
   a->onInternet = [this](const InternetMessage&) { router.RemoveHandler(b, &Listener::OnAppOpen); };
   router.RaiseMessage(InternetMessage(true));
   a->onInternet = nullptr;
-  EXPECT_EQ(router.HandlerCount<AppOpenAdMessage>(), 1u);
+  EXPECT_EQ(router.HandlerCount<AppOpenAdMessage>(), 0u);
+  router.RaiseMessage(AppOpenAdMessage(AppOpenAdState::CLOSED));
+  EXPECT_EQ(journal, (std::vector<std::string>{"A:online"}));
+}
+
+// A message raised from inside a handler must not disturb the delivery around it: the
+// outer delivery still defers its removals, and none of them is lost.
+TEST_F(MessageRouterTest, NestedRaise_KeepsTheOuterDeliverysRemovals) {
+  struct Case {
+    const char* name;
+    bool removeBeforeNestedRaise;  // else after it
+  };
+  for (const Case& tc : {Case{"removal asked before the nested raise", true},
+                         Case{"removal asked after the nested raise", false}}) {
+    MessageRouter fresh;
+    fresh.AddHandler(Internet(a));
+    fresh.AddHandler(Internet(b));
+    fresh.AddHandler(c, &Listener::OnAppOpen);
+    a->onInternet = [&fresh, &tc, this](const InternetMessage&) {
+      if (tc.removeBeforeNestedRaise) fresh.RemoveHandler(Internet(b));
+      fresh.RaiseMessage(AppOpenAdMessage(AppOpenAdState::CLOSED));
+      if (!tc.removeBeforeNestedRaise) fresh.RemoveHandler(Internet(b));
+    };
+    engine::LogCapture cap;
+    journal.clear();
+    fresh.RaiseMessage(InternetMessage(true));
+    a->onInternet = nullptr;
+    EXPECT_EQ(journal, (std::vector<std::string>{"A:online", "C:appopen2", "B:online"})) << tc.name;
+    EXPECT_EQ(cap.Count(LogLevel::Error), 0u) << tc.name;
+    EXPECT_EQ(fresh.HandlerCount<InternetMessage>(), 1u) << tc.name;
+    EXPECT_EQ(fresh.HandlerCount<AppOpenAdMessage>(), 1u) << tc.name;
+  }
+}
+
+TEST_F(MessageRouterTest, NestedRaiseOfTheSameClass_DefersRemovalsUntilTheOuterDeliveryEnds) {
+  router.AddHandler(Internet(a));
+  router.AddHandler(Internet(b));
+  int depth = 0;
+  a->onInternet = [this, &depth](const InternetMessage&) {
+    if (depth++ > 0) return;
+    router.RaiseMessage(InternetMessage(false));
+    router.RemoveHandler(Internet(b));
+  };
+  b->onInternet = [this](const InternetMessage& msg) {
+    if (!msg.isConnected) router.RemoveHandler(Internet(a));
+  };
+  engine::LogCapture cap;
+  router.RaiseMessage(InternetMessage(true));
+  a->onInternet = nullptr;
+  b->onInternet = nullptr;
+  EXPECT_EQ(journal, (std::vector<std::string>{"A:online", "A:offline", "B:offline", "B:online"}));
+  EXPECT_EQ(cap.Count(LogLevel::Error), 0u);
+  EXPECT_EQ(router.HandlerCount<InternetMessage>(), 0u);
+}
+
+TEST_F(MessageRouterTest, RemovalDuringAFailingDelivery_StillTakesEffect) {
+  router.AddHandler(Internet(a));
+  router.AddHandler(Internet(b));
+  a->onInternet = [this](const InternetMessage&) {
+    router.RemoveHandler(Internet(b));
+    throw std::runtime_error("boom");
+  };
+  engine::LogCapture cap;
+  router.RaiseMessage(InternetMessage(true));
+  a->onInternet = nullptr;
+  EXPECT_EQ(cap.Count(LogLevel::Error), 1u);
+  EXPECT_EQ(router.HandlerCount<InternetMessage>(), 1u);
 }
 
 TEST_F(MessageRouterTest, FailingHandler_IsLoggedWithTheExactTextAndStopsThatDelivery) {

@@ -264,10 +264,9 @@ TEST_F(DataManagerTest, SkinRecord_Damaged_IsKeptAsideLoggedAndRebuiltAtTheNextS
       "{\"unlockDataObjects\": [",   // cut short
       "not json at all",             //
       "[{\"skinType\": 0}]",         // not an object
-      "{\"unlockDataObjects\": 5}",  // wrong shape
-      "{\"skinWatchAdsDatas\": [{\"skinType\": 1, \"amoundWatched\": \"three\"}]}",
-      "{\"unlockDataObjects\": [{\"skinType\": \"skin9\"}]}",  // names no skin
-      "{\"ownedSkins\": [0, 1]}",                              // not this record
+      "{\"unlockDataObjects\": 5}",  // no list at all
+      "{\"ownedSkins\": [0, 1]}",    // not this record
+      "{}",                          //
   };
   for (const std::string& text : damagedTexts) {
     SCOPED_TRACE(text);
@@ -293,6 +292,70 @@ TEST_F(DataManagerTest, SkinRecord_Damaged_IsKeptAsideLoggedAndRebuiltAtTheNextS
     EXPECT_EQ(OwnedSkins(fresh), std::vector<SkinType>{SkinType::skin1});
     EXPECT_EQ(prefs().GetString("SkinUnlockKey"), engine::ToJson(fresh));
     EXPECT_EQ(prefs().GetString("SkinUnlockKey.damaged"), text);
+  }
+}
+
+// A record from another build, or with a value no build writes, keeps everything that
+// can be read; the dropped values are named in one warning and the stored text stays.
+TEST_F(DataManagerTest, SkinRecord_WithValuesItCannotRead_KeepsTheRest) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<SkinType> wantOwned;
+    std::vector<Counter> wantCounters;
+    const char* wantDropped;  // in the warning; nullptr: no warning
+  };
+  const Case cases[] = {
+      {"unknown fields from another build",
+       R"({"version":3,"unlockDataObjects":[{"skinType":0,"sparkle":true}],)"
+       R"("skinWatchAdsDatas":[{"skinType":2,"amoundWatched":1,"requireWatchAd":3,"x":[]}]})",
+       {SkinType::skin1},
+       {{SkinType::skin3, 1, 3}},
+       nullptr},
+      {"a fractional count",
+       R"({"unlockDataObjects":[{"skinType":0},{"skinType":3}],)"
+       R"("skinWatchAdsDatas":[{"skinType":2,"amoundWatched":1.5,"requireWatchAd":3}]})",
+       {SkinType::skin1, SkinType::skin4},
+       {{SkinType::skin3, 0, 3}},
+       "amoundWatched"},
+      {"a count past the 32-bit range",
+       R"({"unlockDataObjects":[{"skinType":0}],)"
+       R"("skinWatchAdsDatas":[{"skinType":1,"amoundWatched":2,"requireWatchAd":4294967296},)"
+       R"({"skinType":2,"amoundWatched":1,"requireWatchAd":3}]})",
+       {SkinType::skin1},
+       {{SkinType::skin2, 2, 0}, {SkinType::skin3, 1, 3}},
+       "requireWatchAd"},
+      {"skin types that name no skin",
+       R"({"unlockDataObjects":[{"skinType":0},{"skinType":9},{"skinType":"skin9"},)"
+       R"({"skinType":1.5},{"skinType":"skin2"}],)"
+       R"("skinWatchAdsDatas":[{"skinType":-1,"amoundWatched":1},{"skinType":6}]})",
+       {SkinType::skin1, SkinType::skin2},
+       {{SkinType::skin7, 0, 0}},
+       "unlockDataObjects[1].skinType: 9 names no skin"},
+      {"one list of the wrong shape",
+       R"({"unlockDataObjects":{"skinType":0},"skinWatchAdsDatas":[{"skinType":0},7]})",
+       {},
+       {{SkinType::skin1, 0, 0}},
+       "unlockDataObjects: expected a list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs().DeleteAll();
+    prefs().SetString("SkinUnlockKey", c.text);
+    engine::LogCapture cap;
+    const ShopUnlockData record = DataManager::GetSkinUnlockSave(TestShop());
+    EXPECT_EQ(OwnedSkins(record), c.wantOwned);
+    EXPECT_EQ(Counters(record), c.wantCounters);
+    EXPECT_EQ(cap.Count(engine::LogLevel::Error), 0u);
+    if (c.wantDropped) {
+      EXPECT_EQ(cap.Count(engine::LogLevel::Warning), 1u);
+      EXPECT_TRUE(cap.ContainsSubstring("they are dropped and the rest is kept"));
+      EXPECT_TRUE(cap.ContainsSubstring(c.wantDropped));
+    } else {
+      EXPECT_EQ(cap.Count(engine::LogLevel::Warning), 0u);
+    }
+    EXPECT_EQ(prefs().GetString("SkinUnlockKey"), c.text);
+    EXPECT_FALSE(prefs().HasKey("SkinUnlockKey.damaged"));
   }
 }
 
