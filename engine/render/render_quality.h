@@ -48,6 +48,8 @@ class QualityGovernor {
   static constexpr int kMeasuredFrames = 30;
   explicit QualityGovernor(RenderQuality start = RenderQuality::High,
                            double budgetSeconds = 1.0 / 60.0);
+  // The time a frame may take (the game's target frame rate may change it).
+  void SetBudget(double seconds) { budget_ = seconds; }
   // One frame's time; true when the level changed.
   bool AddFrame(double seconds);
   RenderQuality level() const { return level_; }

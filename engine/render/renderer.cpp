@@ -69,6 +69,7 @@ in vec4 vLight;
 in vec2 vFlags;
 in vec2 vUV;
 uniform sampler2D uTexture;
+uniform int uTextured;      // 0: the material has no texture (skip the fetch)
 uniform vec3 uLightDir;     // direction the light travels
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -91,7 +92,7 @@ float shadowFactor() {
   return lit * 0.25;
 }
 void main() {
-  vec4 base = vColor * texture(uTexture, vUV);
+  vec4 base = uTextured == 1 ? vColor * texture(uTexture, vUV) : vColor;
   if (vFlags.x > 0.5) { fragColor = base; return; }
   vec3 n = normalize(vNormal);
   // Closed low-poly meshes: the side the viewer sees faces the viewer.
@@ -287,7 +288,7 @@ struct Renderer::Impl {
         shadowTaps;
   } u{};
   GLint dLightViewProj = -1;
-  GLint textureLoc = -1;
+  GLint textureLoc = -1, texturedLoc = -1;
   GLint compositeSceneLoc = -1;
   GLuint instanceVbo = 0;
   GLuint whiteTexture = 0;
@@ -314,8 +315,10 @@ struct Renderer::Impl {
   };
   std::unordered_map<const UITexture*, GpuTexture> textures;
 
-  // Binds a material's texture (white when it has none) to unit 1.
+  // Binds a material's texture (white when it has none) to unit 1 and tells the lit
+  // program whether to sample it.
   void BindTexture(const UITexturePtr& tex) {
+    glUniform1i(texturedLoc, tex ? 1 : 0);
     glActiveTexture(GL_TEXTURE1);
     if (!tex) {
       glBindTexture(GL_TEXTURE_2D, whiteTexture);
@@ -383,8 +386,10 @@ struct Renderer::Impl {
     SizeShadowMap(QualityLevel(q).shadowMapSize);
   }
 
-  // Auto quality: the time between two frames (drawing, swap and pacing) feeds the governor.
-  void MeasureFrame() {
+  // Auto quality: the time between two frames (drawing, swap and pacing) feeds the
+  // governor, against the game's target frame rate (60 when it sets none).
+  void MeasureFrame(const Runtime& rt) {
+    governor.SetBudget(1.0 / (rt.targetFrameRate > 0 ? rt.targetFrameRate : 60));
     auto now = std::chrono::steady_clock::now();
     bool first = lastFrame == std::chrono::steady_clock::time_point{};
     double seconds = std::chrono::duration<double>(now - lastFrame).count();
@@ -693,6 +698,7 @@ bool Renderer::Init(std::string& error) {
          loc("uShadows"),    loc("uShadowMap"),     loc("uShadowTaps")};
   glGenBuffers(1, &I.instanceVbo);
   I.textureLoc = glGetUniformLocation(I.program, "uTexture");
+  I.texturedLoc = glGetUniformLocation(I.program, "uTextured");
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &I.whiteTexture);
   glBindTexture(GL_TEXTURE_2D, I.whiteTexture);
@@ -729,7 +735,7 @@ bool Renderer::Init(std::string& error) {
 
 void Renderer::Render(Runtime& rt, int width, int height) {
   Impl& I = *impl_;
-  I.MeasureFrame();
+  I.MeasureFrame(rt);
   I.drawCalls = 0;
   I.Gather(rt);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -126,4 +126,12 @@ TEST(QualityGovernor, AFramePacedToTheBudgetFits) {
   EXPECT_EQ(g.level(), RenderQuality::High);
 }
 
+TEST(QualityGovernor, MeasuresAgainstTheBudgetItIsGiven) {
+  QualityGovernor g;
+  g.SetBudget(1.0 / 30.0);  // a game that paces itself to 30 fps
+  Feed(g, kRound, 1.0 / 30.0);
+  EXPECT_TRUE(g.settled());
+  EXPECT_EQ(g.level(), RenderQuality::High);
+}
+
 }  // namespace

@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, RenderTest,
                          ::testing::Values(engine::RenderQuality::Low,
                                            engine::RenderQuality::Medium,
                                            engine::RenderQuality::High),
-                         [](const auto& info) {
-                           return std::string(engine::RenderQualityName(info.param));
+                         [](const auto& level) {
+                           return std::string(engine::RenderQualityName(level.param));
                          });
 
 class RenderQualitySettingTest : public ::testing::Test {
