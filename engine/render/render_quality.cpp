@@ -7,12 +7,13 @@ namespace engine {
 
 namespace {
 
-// Low keeps shadows (they tell the player where the guards stand) but at a quarter of
-// the texels and one fetch; the view drops to half and is upscaled with linear filtering.
+// Every level keeps shadows (they tell the player where the guards stand); the lower ones
+// use a quarter of the texels and one fetch, and draw the view smaller, upscaled with
+// linear filtering under the full-resolution UI.
 constexpr RenderQualityLevel kLevels[] = {
-    {0.5f, 512, 1},    // low
-    {0.75f, 1024, 1},  // medium
-    {1.0f, 1024, 4},   // high
+    {0.5f, 512, 1},   // low
+    {0.75f, 512, 1},  // medium
+    {1.0f, 1024, 4},  // high
 };
 constexpr const char* kNames[] = {"low", "medium", "high"};
 
