@@ -1,6 +1,7 @@
 // Frame time of a reference scene against an empty frame (clear and swap) in the same GL
-// context, offscreen at 540 x 960 with llvmpipe. The ratio says what the scene costs on
-// this machine; the fps says whether a phone-sized frame fits in 16 ms.
+// context, offscreen at 540 x 960 with llvmpipe, at each quality level (argument 0 low,
+// 1 medium, 2 high). The ratio says what the scene costs on this machine; the fps says
+// whether a phone-sized frame fits in 16 ms.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <memory>
 
+#include "engine/content/resources.h"
+#include "engine/content/template.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
@@ -16,8 +19,6 @@
 #include "engine/platform/window.h"
 #include "engine/render/render_components.h"
 #include "engine/render/renderer.h"
-#include "engine/content/resources.h"
-#include "engine/content/template.h"
 #include "engine/ui/ui_renderer.h"
 
 namespace {
@@ -42,12 +43,15 @@ void BuildReferenceScene() {
   cam->AddComponent<engine::Camera>();
   cam->transform().SetPosition({0, 22, -18});
   cam->transform().SetEulerAngles({50, 0, 0});
-  GameObject::Create("Sun")->AddComponent<engine::Light>()->transform().SetEulerAngles({50, -30, 0});
+  GameObject::Create("Sun")->AddComponent<engine::Light>()->transform().SetEulerAngles(
+      {50, -30, 0});
   Part(nullptr, engine::MeshBuilder::Plane(60, 60), {}, {0.9f, 0.88f, 0.8f, 1});
   auto box = engine::MeshBuilder::Box();
   for (int i = 0; i < 200; ++i) {
-    auto* b = Part(nullptr, box, {rnd.Range(-28.0f, 28.0f), 0.5f, rnd.Range(-28.0f, 28.0f)}, {0.5f, 0.55f, 0.65f, 1});
-    b->transform().SetLocalScale({rnd.Range(0.5f, 3.0f), rnd.Range(0.5f, 2.5f), rnd.Range(0.5f, 3.0f)});
+    auto* b = Part(nullptr, box, {rnd.Range(-28.0f, 28.0f), 0.5f, rnd.Range(-28.0f, 28.0f)},
+                   {0.5f, 0.55f, 0.65f, 1});
+    b->transform().SetLocalScale(
+        {rnd.Range(0.5f, 3.0f), rnd.Range(0.5f, 2.5f), rnd.Range(0.5f, 3.0f)});
   }
   auto body = engine::MeshBuilder::Capsule(0.4f, 1.2f);
   auto head = engine::MeshBuilder::Sphere(0.3f);
@@ -66,7 +70,9 @@ void BuildReferenceScene() {
     Part(t, limb, {0.5f, 1.0f, 0}, c);
     Part(t, limb, {-0.2f, 0.3f, 0}, {0.2f, 0.2f, 0.3f, 1});
     Part(t, limb, {0.2f, 0.3f, 0}, {0.2f, 0.2f, 0.3f, 1});
-    Part(t, gun, {0.5f, 1.0f, 0.3f}, {0.1f, 0.1f, 0.1f, 1})->transform().SetLocalEulerAngles({90, 0, 0});
+    Part(t, gun, {0.5f, 1.0f, 0.3f}, {0.1f, 0.1f, 0.1f, 1})
+        ->transform()
+        .SetLocalEulerAngles({90, 0, 0});
     auto* v = Part(t, cone, {0, 0.05f, 0}, {1, 0.95f, 0.4f, 0.35f});
     auto& m = v->GetComponent<engine::MeshRenderer>()->material();
     m.transparent = true;
@@ -107,6 +113,9 @@ void BM_RenderReferenceScene(benchmark::State& state) {
     state.SkipWithError(err.c_str());
     return;
   }
+  const auto quality = engine::RenderQuality(state.range(0));
+  renderer.SetQuality(quality);
+  state.SetLabel(engine::RenderQualityName(quality));
   engine::UIRenderer ui;
   if (!ui.Init(err)) {
     state.SkipWithError(err.c_str());
@@ -143,6 +152,10 @@ void BM_RenderReferenceScene(benchmark::State& state) {
   state.counters["ratio_to_empty"] = sceneS / emptyS;
   state.counters["draw_calls"] = renderer.drawCalls();
 }
-BENCHMARK(BM_RenderReferenceScene)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RenderReferenceScene)
+    ->ArgName("quality")
+    ->DenseRange(int(engine::RenderQuality::Low), int(engine::RenderQuality::High))
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/content/settings.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -46,7 +48,10 @@ void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(aPos, 1.0);
   vWorld = world.xyz;
-  vNormal = transpose(inverse(mat3(model))) * aNormal;
+  // The normal matrix (inverse transpose) of a rotation and scale is the model matrix
+  // divided by each axis's squared scale: three dots instead of a 3x3 inverse per vertex.
+  mat3 m3 = mat3(model);
+  vNormal = m3 * (aNormal / vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2])));
   vColor = aColor * iColor;
   vFlags = iFlags;
   vLight = uLightViewProj * world;
@@ -64,16 +69,19 @@ in vec4 vLight;
 in vec2 vFlags;
 in vec2 vUV;
 uniform sampler2D uTexture;
+uniform int uTextured;      // 0: the material has no texture (skip the fetch)
 uniform vec3 uLightDir;     // direction the light travels
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform int uShadows;
+uniform int uShadowTaps;    // 1 or 4 filtered fetches (the quality level's choice)
 uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
 float shadowFactor() {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  if (uShadowTaps == 1) return texture(uShadowMap, vec3(p.xy, p.z - 0.002));
   // Linear filtering on a comparison sampler gives 2x2 PCF in one fetch; four offset
   // fetches soften the edge further at a cost llvmpipe can carry.
   vec2 texel = 0.75 / vec2(textureSize(uShadowMap, 0));
@@ -84,7 +92,7 @@ float shadowFactor() {
   return lit * 0.25;
 }
 void main() {
-  vec4 base = vColor * texture(uTexture, vUV);
+  vec4 base = uTextured == 1 ? vColor * texture(uTexture, vUV) : vColor;
   if (vFlags.x > 0.5) { fragColor = base; return; }
   vec3 n = normalize(vNormal);
   // Closed low-poly meshes: the side the viewer sees faces the viewer.
@@ -115,6 +123,26 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
+// The 3D view drawn below full resolution is stretched over the window with one
+// full-screen triangle (made from the vertex index; no buffers) and linear filtering.
+const char* kCompositeVertex = R"(#version 300 es
+precision highp float;
+out vec2 vUV;
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+  vUV = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kCompositeFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUV;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() { fragColor = texture(uScene, vUV); }
+)";
+
 struct GpuMesh {
   GLuint vao = 0, buffers[5] = {0, 0, 0, 0, 0};
   GLsizei count = 0;
@@ -135,7 +163,8 @@ GpuMesh* Upload(const Mesh& mesh) {
   glBindVertexArray(g->vao);
   size_t n = mesh.vertices.size();
   glBindBuffer(GL_ARRAY_BUFFER, g->buffers[0]);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(Vector3)), mesh.vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(Vector3)), mesh.vertices.data(),
+               GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vector3), nullptr);
   std::vector<Vector3> normals = mesh.normals;
@@ -157,13 +186,17 @@ GpuMesh* Upload(const Mesh& mesh) {
   glEnableVertexAttribArray(9);
   glVertexAttribPointer(9, 2, GL_FLOAT, GL_FALSE, sizeof(Vector2), nullptr);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->buffers[3]);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32_t)),
+               mesh.indices.data(), GL_STATIC_DRAW);
   g->count = GLsizei(mesh.indices.size());
   glBindVertexArray(0);
   mesh.gpu = g;
   mesh.gpuVersion = mesh.version();
   return g.get();
+}
+
+bool Culled(const Camera& cam, int32_t layer) {
+  return !(uint32_t(cam.cullingMask) & (1u << layer));
 }
 
 struct Item {
@@ -210,27 +243,70 @@ struct BatchKeyHash {
 };
 using BatchIndex = std::unordered_map<BatchKey, size_t, BatchKeyHash>;
 UITexturePtr TextureOf(const Material& m) { return m.texture ? m.texture->texture : nullptr; }
-void AddToBatches(std::vector<Batch>& batches, BatchIndex& index, const Mesh* mesh, const UITexturePtr& texture,
-                  const Instance& in) {
+void AddToBatches(std::vector<Batch>& batches, BatchIndex& index, const Mesh* mesh,
+                  const UITexturePtr& texture, const Instance& in) {
   auto [it, fresh] = index.emplace(BatchKey{mesh, texture.get()}, batches.size());
   if (fresh) batches.push_back({mesh, texture, {}});
   batches[it->second].instances.push_back(in);
 }
 
+// What one frame draws, gathered from the loaded scenes in scene order (stable).
+struct FrameItems {
+  std::vector<Item> items;
+  std::vector<Camera*> cameras;
+  std::vector<const ParticleSystem*> particleSystems;
+  std::vector<const LineRenderer*> lines;
+  const Light* light = nullptr;
+  void Clear() {
+    items.clear();
+    cameras.clear();
+    particleSystems.clear();
+    lines.clear();
+    light = nullptr;
+  }
+};
+
+// One camera's view of the frame and the light's matrix for it.
+struct CameraView {
+  Camera* camera;
+  Matrix4x4 viewProj;
+  Vector3 position;
+  Vector3 lightDir;
+  Matrix4x4 lightViewProj;
+  bool shadows;
+};
+
 }  // namespace
 
 struct Renderer::Impl {
-  GLuint program = 0, depthProgram = 0;
+  GLuint program = 0, depthProgram = 0, compositeProgram = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
-  int shadowSize = 1024;
+  int shadowSize = 0;
   int drawCalls = 0;
   struct {
-    GLint viewProj, lightViewProj, lightDir, lightColor, ambient, cameraPos, shadows, shadowMap;
+    GLint viewProj, lightViewProj, lightDir, lightColor, ambient, cameraPos, shadows, shadowMap,
+        shadowTaps;
   } u{};
   GLint dLightViewProj = -1;
-  GLint textureLoc = -1;
+  GLint textureLoc = -1, texturedLoc = -1;
+  GLint compositeSceneLoc = -1;
   GLuint instanceVbo = 0;
   GLuint whiteTexture = 0;
+  GLuint emptyVao = 0;
+  // The 3D view's own target when it draws below full resolution.
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+  TargetSize sceneSize{0, 0};
+
+  RenderQuality quality = RenderQuality::High;
+  bool automatic = false;
+  QualityGovernor governor;
+  std::chrono::steady_clock::time_point lastFrame{};
+
+  FrameItems frame;
+  std::vector<Item*> solid, transparent;
+  std::vector<Batch> batches;
+  BatchIndex batchIndex;
+
   // Uploaded material textures; the weak pointer tells when the texture is gone.
   struct GpuTexture {
     std::weak_ptr<UITexture> alive;
@@ -239,8 +315,10 @@ struct Renderer::Impl {
   };
   std::unordered_map<const UITexture*, GpuTexture> textures;
 
-  // Binds a material's texture (white when it has none) to unit 1.
+  // Binds a material's texture (white when it has none) to unit 1 and tells the lit
+  // program whether to sample it.
   void BindTexture(const UITexturePtr& tex) {
+    glUniform1i(texturedLoc, tex ? 1 : 0);
     glActiveTexture(GL_TEXTURE1);
     if (!tex) {
       glBindTexture(GL_TEXTURE_2D, whiteTexture);
@@ -256,8 +334,8 @@ struct Renderer::Impl {
     }
     glBindTexture(GL_TEXTURE_2D, g.id);
     if (g.version != tex->version()) {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   tex->pixels().data());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, tex->pixels().data());
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -277,19 +355,298 @@ struct Renderer::Impl {
     const GLsizei stride = sizeof(Instance);
     for (int i = 0; i < 4; ++i) {
       glEnableVertexAttribArray(GLuint(3 + i));
-      glVertexAttribPointer(GLuint(3 + i), 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(sizeof(float) * 4 * size_t(i)));
+      glVertexAttribPointer(GLuint(3 + i), 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(sizeof(float) * 4 * size_t(i)));
       glVertexAttribDivisor(GLuint(3 + i), 1);
     }
     glEnableVertexAttribArray(7);
-    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, color)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Instance, color)));
     glVertexAttribDivisor(7, 1);
     glEnableVertexAttribArray(8);
-    glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, unlit)));
+    glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Instance, unlit)));
     glVertexAttribDivisor(8, 1);
     glDrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, GLsizei(count));
     ++drawCalls;
   }
   std::shared_ptr<Mesh> billboards = std::make_shared<Mesh>();
+
+  // (Re)allocates the shadow map at the level's size.
+  void SizeShadowMap(int size) {
+    if (size == shadowSize) return;
+    shadowSize = size;
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+  }
+
+  void ApplyQuality(RenderQuality q) {
+    quality = q;
+    SizeShadowMap(QualityLevel(q).shadowMapSize);
+  }
+
+  // Auto quality: the time between two frames (drawing, swap and pacing) feeds the
+  // governor, against the game's target frame rate (60 when it sets none).
+  void MeasureFrame(const Runtime& rt) {
+    governor.SetBudget(1.0 / (rt.targetFrameRate > 0 ? rt.targetFrameRate : 60));
+    auto now = std::chrono::steady_clock::now();
+    bool first = lastFrame == std::chrono::steady_clock::time_point{};
+    double seconds = std::chrono::duration<double>(now - lastFrame).count();
+    lastFrame = now;
+    if (!automatic || first || governor.settled()) return;
+    if (governor.AddFrame(seconds)) {
+      Log::Info(std::string("Renderer: frames take ") +
+                std::to_string(int(governor.lastMedian() * 1000)) + " ms; quality down to " +
+                RenderQualityName(governor.level()));
+      ApplyQuality(governor.level());
+    } else if (governor.settled()) {
+      Log::Info(std::string("Renderer: quality settled on ") + RenderQualityName(quality));
+    }
+  }
+
+  void Gather(Runtime& rt) {
+    frame.Clear();
+    for (Scene* s : rt.scenes().LoadedScenes())
+      for (GameObject* root : s->GetRootGameObjects())
+        root->VisitSubtree(false, [&](const GameObject& go) {
+          for (auto& c : go.components()) {
+            if (!c->isActiveAndEnabled()) continue;
+            if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) {
+              auto* f = go.GetComponent<MeshFilter>();
+              if (f && f->mesh && !f->mesh->indices.empty() && r->sharedMaterial)
+                frame.items.push_back({f->mesh.get(), r->sharedMaterial.get(),
+                                       go.transform().localToWorldMatrix(), 0, r->sortingOrder,
+                                       r->castShadows, go.layer()});
+            } else if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) {
+              if (ps->particleCount() > 0) frame.particleSystems.push_back(ps);
+            } else if (auto* lr = dynamic_cast<LineRenderer*>(c.get())) {
+              if (lr->positionCount() >= 2) frame.lines.push_back(lr);
+            } else if (auto* cam = dynamic_cast<Camera*>(c.get())) {
+              frame.cameras.push_back(cam);
+            } else if (auto* l = dynamic_cast<Light*>(c.get())) {
+              if (!frame.light) frame.light = l;
+            }
+          }
+          return false;
+        });
+    std::stable_sort(frame.cameras.begin(), frame.cameras.end(),
+                     [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  }
+
+  // The shadow map follows the point the camera looks at.
+  CameraView ViewOf(Camera& cam, float aspect) const {
+    const Light* light = frame.light;
+    CameraView v{&cam,
+                 cam.projectionMatrix(aspect) * cam.viewMatrix(),
+                 cam.transform().position(),
+                 light ? light->transform().forward() : Vector3{0.3f, -1, 0.4f}.normalized(),
+                 Matrix4x4{},
+                 light && light->shadows};
+    if (v.shadows) {
+      float d = light->shadowDistance;
+      Vector3 focus = v.position + cam.transform().forward() * (d * 0.5f);
+      Matrix4x4 lv = Matrix4x4::TRS(focus - v.lightDir * d, Quaternion::LookRotation(v.lightDir),
+                                    Vector3::one())
+                         .inverse();
+      v.lightViewProj =
+          Matrix4x4::Ortho(-d * 0.6f, d * 0.6f, -d * 0.6f, d * 0.6f, 0.1f, d * 2.5f) * lv;
+    }
+    return v;
+  }
+
+  void ShadowPass(const CameraView& v) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(depthProgram);
+    SetMat(dLightViewProj, v.lightViewProj);
+    batches.clear();
+    batchIndex.clear();
+    for (auto& it : frame.items) {
+      if (!it.castShadows || it.material->transparent || it.material->unlit ||
+          Culled(*v.camera, it.layer))
+        continue;
+      AddToBatches(batches, batchIndex, it.mesh, nullptr, MakeInstance(it.model, *it.material));
+    }
+    for (auto& b : batches) Draw(*b.mesh, b.instances.data(), b.instances.size());
+  }
+
+  // Clears (the first camera paints its background) and sets the lit program's uniforms.
+  void BeginCamera(const CameraView& v, bool first) {
+    if (first) {
+      Color bg = v.camera->backgroundColor;
+      glClearColor(bg.r, bg.g, bg.b, bg.a);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    const Light* light = frame.light;
+    glUseProgram(program);
+    SetMat(u.viewProj, v.viewProj);
+    SetMat(u.lightViewProj, v.lightViewProj);
+    glUniform3f(u.lightDir, v.lightDir.x, v.lightDir.y, v.lightDir.z);
+    Color lc = light ? light->color : Color{1, 1, 1, 1};
+    float li = light ? light->intensity : 1.0f;
+    glUniform3f(u.lightColor, lc.r * li, lc.g * li, lc.b * li);
+    Color amb = light ? light->ambient : Color{0.4f, 0.4f, 0.45f, 1};
+    glUniform3f(u.ambient, amb.r, amb.g, amb.b);
+    glUniform3f(u.cameraPos, v.position.x, v.position.y, v.position.z);
+    glUniform1i(u.shadows, v.shadows ? 1 : 0);
+    glUniform1i(u.shadowTaps, QualityLevel(quality).shadowTaps);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glUniform1i(u.shadowMap, 0);
+    glUniform1i(textureLoc, 1);
+  }
+
+  // Solid meshes near to far, so the depth test rejects what they hide before it is shaded
+  // (fill is what a phone GPU runs out of); instances of one mesh share a draw.
+  void OpaquePass(const CameraView& v) {
+    solid.clear();
+    transparent.clear();
+    for (auto& it : frame.items) {
+      if (Culled(*v.camera, it.layer)) continue;
+      it.distance = (it.model.GetPosition() - v.position).sqrMagnitude();
+      (it.material->transparent ? transparent : solid).push_back(&it);
+    }
+    std::stable_sort(solid.begin(), solid.end(),
+                     [](Item* a, Item* b) { return a->distance < b->distance; });
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    batches.clear();
+    batchIndex.clear();
+    for (Item* it : solid)
+      AddToBatches(batches, batchIndex, it->mesh, TextureOf(*it->material),
+                   MakeInstance(it->model, *it->material));
+    for (auto& b : batches) {
+      BindTexture(b.texture);
+      Draw(*b.mesh, b.instances.data(), b.instances.size());
+    }
+  }
+
+  // Transparent meshes one by one: by queue, sorting order, then far to near.
+  void TransparentPass() {
+    std::stable_sort(transparent.begin(), transparent.end(), [](Item* a, Item* b) {
+      if (a->material->renderQueue != b->material->renderQueue)
+        return a->material->renderQueue < b->material->renderQueue;
+      if (a->order != b->order) return a->order < b->order;
+      return a->distance > b->distance;
+    });
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (Item* it : transparent) {
+      Instance in = MakeInstance(it->model, *it->material);
+      BindTexture(TextureOf(*it->material));
+      Draw(*it->mesh, &in, 1);
+    }
+  }
+
+  // Particles and lines: camera-facing quads built this frame, unlit and blended (the
+  // blend state of the transparent pass).
+  void BillboardPass(const CameraView& v) {
+    if (frame.particleSystems.empty() && frame.lines.empty()) return;
+    const Camera& cam = *v.camera;
+    Mesh& b = *billboards;
+    b.vertices.clear();
+    b.colors.clear();
+    b.indices.clear();
+    b.normals.clear();
+    Vector3 right = cam.transform().right(), up = cam.transform().up();
+    auto quad = [&](Vector3 a0, Vector3 a1, Vector3 a2, Vector3 a3, Color c0, Color c1) {
+      uint32_t base = uint32_t(b.vertices.size());
+      b.vertices.insert(b.vertices.end(), {a0, a1, a2, a3});
+      b.colors.insert(b.colors.end(), {c0, c0, c1, c1});
+      b.indices.insert(b.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    };
+    for (const ParticleSystem* ps : frame.particleSystems) {
+      if (Culled(cam, ps->gameObject().layer())) continue;
+      bool local = ps->main.simulationSpace == ParticleSystemSimulationSpace::Local;
+      for (const Particle& p : ps->particles()) {
+        Vector3 c = local ? ps->transform().TransformPoint(p.position) : p.position;
+        Vector3 r = right * (p.size * 0.5f), up2 = up * (p.size * 0.5f);
+        quad(c - r - up2, c + r - up2, c + r + up2, c - r + up2, p.color, p.color);
+      }
+    }
+    for (const LineRenderer* lr : frame.lines) {
+      if (Culled(cam, lr->gameObject().layer())) continue;
+      std::vector<Vector3> pts = lr->WorldPositions();
+      const float n = float(pts.size() - 1);
+      for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        float t0 = float(i) / n, t1 = float(i + 1) / n;
+        Vector3 dir = pts[i + 1] - pts[i];
+        Vector3 side = Vector3::Cross(dir, pts[i] - v.position).normalized();
+        float w0 = Mathf::LerpUnclamped(lr->startWidth, lr->endWidth, t0) * 0.5f;
+        float w1 = Mathf::LerpUnclamped(lr->startWidth, lr->endWidth, t1) * 0.5f;
+        Color c0 = Color::Lerp(lr->startColor, lr->endColor, t0),
+              c1 = Color::Lerp(lr->startColor, lr->endColor, t1);
+        quad(pts[i] - side * w0, pts[i] + side * w0, pts[i + 1] + side * w1, pts[i + 1] - side * w1,
+             c0, c1);
+      }
+    }
+    if (b.indices.empty()) return;
+    b.normals.assign(b.vertices.size(), Vector3::up());
+    b.MarkChanged();
+    Material unlit;
+    unlit.unlit = true;
+    Instance in = MakeInstance(Matrix4x4::identity(), unlit);
+    BindTexture(nullptr);
+    Draw(b, &in, 1);
+  }
+
+  // Where the cameras draw: the window itself at full scale, else the 3D view's own
+  // target (sized to the window's share; resized when either changes). False when the
+  // driver cannot give us the target: then the view draws at full scale.
+  bool BindSceneTarget(TargetSize size) {
+    if (size.width != sceneSize.width || size.height != sceneSize.height) {
+      if (!sceneFbo) {
+        glGenFramebuffers(1, &sceneFbo);
+        glGenTextures(1, &sceneColor);
+        glGenRenderbuffers(1, &sceneDepth);
+      }
+      glBindTexture(GL_TEXTURE_2D, sceneColor);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width, size.height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.width, size.height);
+      glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                sceneDepth);
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return false;
+      }
+      sceneSize = size;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    return true;
+  }
+
+  // Stretches the 3D view over the window (the UI then draws on top at full resolution).
+  void CompositePass(int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(compositeProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glUniform1i(compositeSceneLoc, 0);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glEnable(GL_DEPTH_TEST);
+  }
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -298,26 +655,50 @@ Renderer::~Renderer() {
   if (epoxy_gl_version() == 0) return;
   if (impl_->program) glDeleteProgram(impl_->program);
   if (impl_->depthProgram) glDeleteProgram(impl_->depthProgram);
+  if (impl_->compositeProgram) glDeleteProgram(impl_->compositeProgram);
   if (impl_->shadowTex) glDeleteTextures(1, &impl_->shadowTex);
   if (impl_->shadowFbo) glDeleteFramebuffers(1, &impl_->shadowFbo);
+  if (impl_->sceneFbo) glDeleteFramebuffers(1, &impl_->sceneFbo);
+  if (impl_->sceneColor) glDeleteTextures(1, &impl_->sceneColor);
+  if (impl_->sceneDepth) glDeleteRenderbuffers(1, &impl_->sceneDepth);
+  if (impl_->emptyVao) glDeleteVertexArrays(1, &impl_->emptyVao);
   if (impl_->instanceVbo) glDeleteBuffers(1, &impl_->instanceVbo);
   if (impl_->whiteTexture) glDeleteTextures(1, &impl_->whiteTexture);
   for (auto& [tex, g] : impl_->textures) glDeleteTextures(1, &g.id);
 }
 
 int Renderer::drawCalls() const { return impl_->drawCalls; }
+RenderQuality Renderer::quality() const { return impl_->quality; }
+bool Renderer::qualityIsAutomatic() const { return impl_->automatic; }
+
+void Renderer::SetQuality(RenderQuality q) {
+  impl_->automatic = false;
+  impl_->ApplyQuality(q);
+}
 
 bool Renderer::Init(std::string& error) {
   Impl& I = *impl_;
+  RenderQualitySetting setting;
+  if (Runtime::CurrentOrNull()) {
+    if (!ParseRenderQuality(Settings::Current().GetString("render.quality", "auto"), setting,
+                            error))
+      return false;
+  }
   I.program = gl::LinkProgram(kVertex, kFragment, "3D", error);
   if (!I.program) return false;
   I.depthProgram = gl::LinkProgram(kDepthVertex, kDepthFragment, "shadow", error);
   if (!I.depthProgram) return false;
+  I.compositeProgram = gl::LinkProgram(kCompositeVertex, kCompositeFragment, "upscale", error);
+  if (!I.compositeProgram) return false;
+  I.compositeSceneLoc = glGetUniformLocation(I.compositeProgram, "uScene");
+  glGenVertexArrays(1, &I.emptyVao);
   auto loc = [&](const char* n) { return glGetUniformLocation(I.program, n); };
-  I.u = {loc("uViewProj"), loc("uLightViewProj"), loc("uLightDir"), loc("uLightColor"),
-         loc("uAmbient"),  loc("uCameraPos"),     loc("uShadows"),  loc("uShadowMap")};
+  I.u = {loc("uViewProj"),   loc("uLightViewProj"), loc("uLightDir"),
+         loc("uLightColor"), loc("uAmbient"),       loc("uCameraPos"),
+         loc("uShadows"),    loc("uShadowMap"),     loc("uShadowTaps")};
   glGenBuffers(1, &I.instanceVbo);
   I.textureLoc = glGetUniformLocation(I.program, "uTexture");
+  I.texturedLoc = glGetUniformLocation(I.program, "uTextured");
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &I.whiteTexture);
   glBindTexture(GL_TEXTURE_2D, I.whiteTexture);
@@ -327,9 +708,10 @@ bool Renderer::Init(std::string& error) {
   I.dLightViewProj = glGetUniformLocation(I.depthProgram, "uLightViewProj");
 
   glGenTextures(1, &I.shadowTex);
+  I.automatic = setting.automatic;
+  I.governor = QualityGovernor(setting.level);
+  I.ApplyQuality(setting.level);  // allocates the shadow map
   glBindTexture(GL_TEXTURE_2D, I.shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, I.shadowSize, I.shadowSize, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -353,181 +735,34 @@ bool Renderer::Init(std::string& error) {
 
 void Renderer::Render(Runtime& rt, int width, int height) {
   Impl& I = *impl_;
+  I.MeasureFrame(rt);
   I.drawCalls = 0;
-  // Gather what to draw, in scene order (stable).
-  std::vector<Item> items;
-  std::vector<Camera*> cameras;
-  std::vector<const ParticleSystem*> particleSystems;
-  std::vector<const LineRenderer*> lines;
-  const Light* light = nullptr;
-  for (Scene* s : rt.scenes().LoadedScenes())
-    for (GameObject* root : s->GetRootGameObjects())
-      root->VisitSubtree(false, [&](const GameObject& go) {
-        for (auto& c : go.components()) {
-          if (!c->isActiveAndEnabled()) continue;
-          if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) {
-            auto* f = go.GetComponent<MeshFilter>();
-            if (f && f->mesh && !f->mesh->indices.empty() && r->sharedMaterial)
-              items.push_back({f->mesh.get(), r->sharedMaterial.get(), go.transform().localToWorldMatrix(), 0,
-                               r->sortingOrder, r->castShadows, go.layer()});
-          } else if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) {
-            if (ps->particleCount() > 0) particleSystems.push_back(ps);
-          } else if (auto* lr = dynamic_cast<LineRenderer*>(c.get())) {
-            if (lr->positionCount() >= 2) lines.push_back(lr);
-          } else if (auto* cam = dynamic_cast<Camera*>(c.get())) {
-            cameras.push_back(cam);
-          } else if (auto* l = dynamic_cast<Light*>(c.get())) {
-            if (!light) light = l;
-          }
-        }
-        return false;
-      });
-  std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
-
+  I.Gather(rt);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
-  if (cameras.empty()) {
+  if (I.frame.cameras.empty()) {
     glClearColor(0.1f, 0.1f, 0.12f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
-  float aspect = height > 0 ? float(width) / float(height) : 1.0f;
-  for (size_t ci = 0; ci < cameras.size(); ++ci) {
-    Camera& cam = *cameras[ci];
-    Matrix4x4 view = cam.viewMatrix();
-    Matrix4x4 viewProj = cam.projectionMatrix(aspect) * view;
-    Vector3 camPos = cam.transform().position();
-
-    // Shadow map around the point the camera looks at.
-    Vector3 lightDir = light ? light->transform().forward() : Vector3{0.3f, -1, 0.4f}.normalized();
-    Matrix4x4 lightViewProj;
-    bool shadows = light && light->shadows;
-    if (shadows) {
-      float d = light->shadowDistance;
-      Vector3 focus = camPos + cam.transform().forward() * (d * 0.5f);
-      Matrix4x4 lv = Matrix4x4::TRS(focus - lightDir * d, Quaternion::LookRotation(lightDir), Vector3::one()).inverse();
-      lightViewProj = Matrix4x4::Ortho(-d * 0.6f, d * 0.6f, -d * 0.6f, d * 0.6f, 0.1f, d * 2.5f) * lv;
-      glBindFramebuffer(GL_FRAMEBUFFER, I.shadowFbo);
-      glViewport(0, 0, I.shadowSize, I.shadowSize);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      glEnable(GL_DEPTH_TEST);
-      glDisable(GL_BLEND);
-      glUseProgram(I.depthProgram);
-      SetMat(I.dLightViewProj, lightViewProj);
-      std::vector<Batch> casters;
-      BatchIndex casterIndex;
-      for (auto& it : items) {
-        if (!it.castShadows || it.material->transparent || it.material->unlit) continue;
-        if (!(uint32_t(cam.cullingMask) & (1u << it.layer))) continue;
-        AddToBatches(casters, casterIndex, it.mesh, nullptr, MakeInstance(it.model, *it.material));
+  } else {
+    TargetSize target = ScaledTargetSize(width, height, QualityLevel(I.quality).renderScale);
+    bool scaled = (target.width != width || target.height != height) && I.BindSceneTarget(target);
+    if (!scaled) target = {width, height};
+    const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
+    for (size_t ci = 0; ci < I.frame.cameras.size(); ++ci) {
+      CameraView v = I.ViewOf(*I.frame.cameras[ci], aspect);
+      if (v.shadows) {
+        I.ShadowPass(v);
+        glBindFramebuffer(GL_FRAMEBUFFER, scaled ? I.sceneFbo : 0);
       }
-      for (auto& b : casters) I.Draw(*b.mesh, b.instances.data(), b.instances.size());
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      glViewport(0, 0, width, height);
+      glViewport(0, 0, target.width, target.height);
+      I.BeginCamera(v, ci == 0);
+      I.OpaquePass(v);
+      I.TransparentPass();
+      I.BillboardPass(v);
+      glDepthMask(GL_TRUE);
+      glBindVertexArray(0);
     }
-
-    if (ci == 0) {
-      Color bg = cam.backgroundColor;
-      glClearColor(bg.r, bg.g, bg.b, bg.a);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else {
-      glClear(GL_DEPTH_BUFFER_BIT);
-    }
-    glUseProgram(I.program);
-    SetMat(I.u.viewProj, viewProj);
-    SetMat(I.u.lightViewProj, lightViewProj);
-    glUniform3f(I.u.lightDir, lightDir.x, lightDir.y, lightDir.z);
-    Color lc = light ? light->color : Color{1, 1, 1, 1};
-    float li = light ? light->intensity : 1.0f;
-    glUniform3f(I.u.lightColor, lc.r * li, lc.g * li, lc.b * li);
-    Color amb = light ? light->ambient : Color{0.4f, 0.4f, 0.45f, 1};
-    glUniform3f(I.u.ambient, amb.r, amb.g, amb.b);
-    glUniform3f(I.u.cameraPos, camPos.x, camPos.y, camPos.z);
-    glUniform1i(I.u.shadows, shadows ? 1 : 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, I.shadowTex);
-    glUniform1i(I.u.shadowMap, 0);
-    glUniform1i(I.textureLoc, 1);
-
-    std::vector<Item*> solid, transparent;
-    for (auto& it : items) {
-      if (!(uint32_t(cam.cullingMask) & (1u << it.layer))) continue;
-      it.distance = (it.model.GetPosition() - camPos).sqrMagnitude();
-      (it.material->transparent ? transparent : solid).push_back(&it);
-    }
-    std::stable_sort(transparent.begin(), transparent.end(), [](Item* a, Item* b) {
-      if (a->material->renderQueue != b->material->renderQueue) return a->material->renderQueue < b->material->renderQueue;
-      if (a->order != b->order) return a->order < b->order;
-      return a->distance > b->distance;
-    });
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    std::vector<Batch> batches;
-    BatchIndex batchIndex;
-    for (Item* it : solid)
-      AddToBatches(batches, batchIndex, it->mesh, TextureOf(*it->material), MakeInstance(it->model, *it->material));
-    for (auto& b : batches) {
-      I.BindTexture(b.texture);
-      I.Draw(*b.mesh, b.instances.data(), b.instances.size());
-    }
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    // Transparent meshes one by one, in their sorted order.
-    for (Item* it : transparent) {
-      Instance in = MakeInstance(it->model, *it->material);
-      I.BindTexture(TextureOf(*it->material));
-      I.Draw(*it->mesh, &in, 1);
-    }
-    // Particles and lines: camera-facing quads built this frame, unlit and blended.
-    if (!particleSystems.empty() || !lines.empty()) {
-      Mesh& b = *I.billboards;
-      b.vertices.clear();
-      b.colors.clear();
-      b.indices.clear();
-      b.normals.clear();
-      Vector3 right = cam.transform().right(), up = cam.transform().up();
-      auto quad = [&](Vector3 a0, Vector3 a1, Vector3 a2, Vector3 a3, Color c0, Color c1) {
-        uint32_t base = uint32_t(b.vertices.size());
-        b.vertices.insert(b.vertices.end(), {a0, a1, a2, a3});
-        b.colors.insert(b.colors.end(), {c0, c0, c1, c1});
-        b.indices.insert(b.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-      };
-      for (const ParticleSystem* ps : particleSystems) {
-        if (!(uint32_t(cam.cullingMask) & (1u << ps->gameObject().layer()))) continue;
-        bool local = ps->main.simulationSpace == ParticleSystemSimulationSpace::Local;
-        for (const Particle& p : ps->particles()) {
-          Vector3 c = local ? ps->transform().TransformPoint(p.position) : p.position;
-          Vector3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
-          quad(c - r - u, c + r - u, c + r + u, c - r + u, p.color, p.color);
-        }
-      }
-      for (const LineRenderer* lr : lines) {
-        if (!(uint32_t(cam.cullingMask) & (1u << lr->gameObject().layer()))) continue;
-        std::vector<Vector3> pts = lr->WorldPositions();
-        const float n = float(pts.size() - 1);
-        for (size_t i = 0; i + 1 < pts.size(); ++i) {
-          float t0 = float(i) / n, t1 = float(i + 1) / n;
-          Vector3 dir = pts[i + 1] - pts[i];
-          Vector3 side = Vector3::Cross(dir, pts[i] - camPos).normalized();
-          float w0 = Mathf::LerpUnclamped(lr->startWidth, lr->endWidth, t0) * 0.5f;
-          float w1 = Mathf::LerpUnclamped(lr->startWidth, lr->endWidth, t1) * 0.5f;
-          Color c0 = Color::Lerp(lr->startColor, lr->endColor, t0), c1 = Color::Lerp(lr->startColor, lr->endColor, t1);
-          quad(pts[i] - side * w0, pts[i] + side * w0, pts[i + 1] + side * w1, pts[i + 1] - side * w1, c0, c1);
-        }
-      }
-      if (!b.indices.empty()) {
-        b.normals.assign(b.vertices.size(), Vector3::up());
-        b.MarkChanged();
-        Material unlit;
-        unlit.unlit = true;
-        Instance in = MakeInstance(Matrix4x4::identity(), unlit);
-        I.BindTexture(nullptr);
-        I.Draw(b, &in, 1);
-      }
-    }
-    glDepthMask(GL_TRUE);
-    glBindVertexArray(0);
+    if (scaled) I.CompositePass(width, height);
   }
   if (overlay) overlay(width, height);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/runner.h"
+#include "engine/content/settings.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
@@ -16,7 +17,9 @@
 
 namespace {
 
-class RenderTest : public ::testing::Test {
+// Every pixel check runs at each quality level: below full resolution the 3D view goes
+// through its own target and the upscale, and must show the same picture.
+class RenderTest : public ::testing::TestWithParam<engine::RenderQuality> {
  protected:
   void SetUp() override {
     std::string err;
@@ -27,6 +30,7 @@ class RenderTest : public ::testing::Test {
     if (!window_) GTEST_SKIP() << "no GL window here: " << err;
     rt_ = std::make_unique<engine::Runtime>(testing_support::QuietOptions());
     ASSERT_TRUE(renderer_.Init(err)) << err;
+    renderer_.SetQuality(GetParam());
     engine::Screen::SetSize(window_->width(), window_->height());
     auto* cam = engine::GameObject::Create("Camera");
     cam->SetTag("MainCamera");
@@ -62,23 +66,33 @@ class RenderTest : public ::testing::Test {
   engine::Camera* camera_ = nullptr;
 };
 
-TEST_F(RenderTest, MeshInFrontOfTheCameraIsDrawn) {
+TEST_P(RenderTest, MeshInFrontOfTheCameraIsDrawn) {
   UnlitBox({1, 0, 0, 1});
   auto p = CentrePixel();
   EXPECT_GT(p[0], 240);
   EXPECT_LT(p[2], 15);
 }
 
-TEST_F(RenderTest, HiddenThingsDrawNothing) {
+TEST_P(RenderTest, HiddenThingsDrawNothing) {
   struct Case {
     const char* what;
     void (*hide)(engine::GameObject&, engine::Camera&);
   };
   const Case cases[] = {
-      {"renderer disabled", [](engine::GameObject& go, engine::Camera&) { go.GetComponent<engine::MeshRenderer>()->SetEnabled(false); }},
+      {"renderer disabled",
+       [](engine::GameObject& go, engine::Camera&) {
+         go.GetComponent<engine::MeshRenderer>()->SetEnabled(false);
+       }},
       {"object inactive", [](engine::GameObject& go, engine::Camera&) { go.SetActive(false); }},
-      {"layer culled", [](engine::GameObject& go, engine::Camera& cam) { go.SetLayer(8); cam.cullingMask = ~(1 << 8); }},
-      {"behind the camera", [](engine::GameObject& go, engine::Camera&) { go.transform().SetPosition({0, 0, -20}); }},
+      {"layer culled",
+       [](engine::GameObject& go, engine::Camera& cam) {
+         go.SetLayer(8);
+         cam.cullingMask = ~(1 << 8);
+       }},
+      {"behind the camera",
+       [](engine::GameObject& go, engine::Camera&) {
+         go.transform().SetPosition({0, 0, -20});
+       }},
   };
   for (auto& c : cases) {
     auto* box = UnlitBox({1, 0, 0, 1});
@@ -92,7 +106,7 @@ TEST_F(RenderTest, HiddenThingsDrawNothing) {
   }
 }
 
-TEST_F(RenderTest, TextureMultipliesTheMaterialColour) {
+TEST_P(RenderTest, TextureMultipliesTheMaterialColour) {
   auto* box = UnlitBox({1, 1, 0, 1});  // yellow tint
   auto tex = std::make_shared<engine::UITexture>(1, 1);
   uint8_t* p = tex->PixelAt(0, 0);
@@ -105,7 +119,7 @@ TEST_F(RenderTest, TextureMultipliesTheMaterialColour) {
   EXPECT_LT(px[2], 15);
 }
 
-TEST_F(RenderTest, TransparentMeshBlendsOverWhatIsBehind) {
+TEST_P(RenderTest, TransparentMeshBlendsOverWhatIsBehind) {
   UnlitBox({1, 0, 0, 1});
   auto* glass = UnlitBox({0, 1, 0, 0.5f});
   glass->transform().SetPosition({0, 0, -2});
@@ -113,6 +127,80 @@ TEST_F(RenderTest, TransparentMeshBlendsOverWhatIsBehind) {
   auto p = CentrePixel();
   EXPECT_NEAR(p[0], 128, 12);
   EXPECT_NEAR(p[1], 128, 12);
+}
+
+TEST_P(RenderTest, OverlayDrawsAtTheWindowsFullSize) {
+  UnlitBox({1, 0, 0, 1});
+  int ow = 0, oh = 0;
+  renderer_.overlay = [&](int w, int h) { ow = w, oh = h; };
+  auto p = CentrePixel();
+  EXPECT_GT(p[0], 240);
+  EXPECT_EQ(ow, window_->width());
+  EXPECT_EQ(oh, window_->height());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RenderTest,
+                         ::testing::Values(engine::RenderQuality::Low,
+                                           engine::RenderQuality::Medium,
+                                           engine::RenderQuality::High),
+                         [](const auto& level) {
+                           return std::string(engine::RenderQualityName(level.param));
+                         });
+
+class RenderQualitySettingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string err;
+    window_ = engine::Window::Create({}, err);
+    if (!window_) GTEST_SKIP() << "no GL window here: " << err;
+    rt_ = std::make_unique<engine::Runtime>(testing_support::QuietOptions());
+  }
+  std::unique_ptr<engine::Window> window_;
+  std::unique_ptr<engine::Runtime> rt_;
+};
+
+TEST_F(RenderQualitySettingTest, InitTakesTheLevelFromTheSetting) {
+  struct Case {
+    const char* value;
+    engine::RenderQuality level;
+    bool automatic;
+  };
+  const Case cases[] = {{"low", engine::RenderQuality::Low, false},
+                        {"medium", engine::RenderQuality::Medium, false},
+                        {"high", engine::RenderQuality::High, false},
+                        {"auto", engine::RenderQuality::High, true}};
+  for (const auto& c : cases) {
+    engine::Settings::Current().Set("render.quality", c.value);
+    engine::Renderer r;
+    std::string err;
+    ASSERT_TRUE(r.Init(err)) << c.value << ": " << err;
+    EXPECT_EQ(r.quality(), c.level) << c.value;
+    EXPECT_EQ(r.qualityIsAutomatic(), c.automatic) << c.value;
+  }
+}
+
+TEST_F(RenderQualitySettingTest, InitRefusesAnUnknownLevel) {
+  engine::Settings::Current().Set("render.quality", "ultra");
+  engine::Renderer r;
+  std::string err;
+  EXPECT_FALSE(r.Init(err));
+  EXPECT_NE(err.find("render.quality"), std::string::npos) << err;
+  EXPECT_NE(err.find("'ultra'"), std::string::npos) << err;
+}
+
+TEST(RenderQualityRun, RunRefusesAnUnknownLevel) {
+  if (!engine::Window::Create({}, *std::make_unique<std::string>()))
+    GTEST_SKIP() << "no GL window here";
+  std::string dir = testing_support::MakeTempDir("quality");
+  app::RunOptions o;
+  o.scene = "Gallery";
+  o.frames = 2;
+  o.contentDir = testing_support::ContentDir();
+  o.dataDir = dir + "/data";
+  o.settings = {"render.quality=best"};
+  o.quiet = true;
+  EXPECT_EQ(app::Run(o), 1);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(GalleryScreenshot, RunWritesAPngOfTheGallery) {
