@@ -227,8 +227,8 @@ float LengthMarkingController::LastFill() const {
 
 LengthMarking* LengthMarkingController::AddSegment(int index, float max) {
   if (!lengthMarkingTemplate) return nullptr;
-  engine::Transform* parent = lengthMarkingInstanceParent ? lengthMarkingInstanceParent.get()
-                                                          : &transform();
+  engine::Transform* parent =
+      lengthMarkingInstanceParent ? lengthMarkingInstanceParent.get() : &transform();
   engine::GameObject* go = engine::Instantiate(*lengthMarkingTemplate, parent);
   go->SetName("Length Marking " + std::to_string(index));
   go->SetActive(true);

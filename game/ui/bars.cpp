@@ -35,7 +35,8 @@ float ProcessController::Clamp(float value) const {
 void ProcessController::EditValue(float value, Done onComplete) {
   const float previous = currentsValue;
   currentsValue = Clamp(value);
-  UpdateValue(previous, currentsValue, [this](float v) { OnUpdate(v); }, std::move(onComplete));
+  UpdateValue(
+      previous, currentsValue, [this](float v) { OnUpdate(v); }, std::move(onComplete));
 }
 
 void ProcessController::SetValue(float value) {
@@ -111,8 +112,7 @@ void HealthBarUI::SetHealth(float h) {
   if (!slider) return;
   tween_.Kill();
   engine::Slider* s = slider.get();
-  tween_ = engine::Tweens::To([s] { return s->value(); }, [s](float v) { s->SetValue(v); }, h,
-                              0.2f)
+  tween_ = engine::Tweens::To([s] { return s->value(); }, [s](float v) { s->SetValue(v); }, h, 0.2f)
                .SetEase(engine::Ease::Linear)
                .SetTarget(*s)
                .OnComplete([s, h] { s->SetValue(h); });

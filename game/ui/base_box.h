@@ -51,5 +51,4 @@ class BaseBox : public engine::Behaviour {
   static T* SetupBox(engine::Ref<T>& instance, const std::string& path) {
     return SetupFromTemplate(instance, path, SetupActivation::Activate);
   }
-
 };

@@ -27,9 +27,7 @@ engine::TweenHandle BehaviourController::Opening(engine::TweenHandle t, Done onC
   return WithDone(t.SetEase(_TweenType).SetLink(gameObject()), std::move(onComplete));
 }
 
-void BehaviourController::Keep(engine::TweenHandle t) {
-  id = t;
-}
+void BehaviourController::Keep(engine::TweenHandle t) { id = t; }
 
 engine::TweenHandle BehaviourController::ScaleTo(engine::Vector3 target, Done onComplete) {
   return Opening(engine::DOScale(transform(), target, timePerforme).SetUpdate(true),

@@ -15,8 +15,7 @@ ENGINE_REGISTER_COMPONENT(BaseButtonCountDown) {
 TimerCountDown::TimerCountDown(Now now, TimeSpan gap, Step step, Finish finish)
     : _now(std::move(now)), _step(std::move(step)), _finish(std::move(finish)), _timeGap(gap) {}
 
-TimerCountDown::TimerCountDown(Now now, TimeSpan gap, DateTime startTime, Step step,
-                               Finish finish)
+TimerCountDown::TimerCountDown(Now now, TimeSpan gap, DateTime startTime, Step step, Finish finish)
     : TimerCountDown(std::move(now), gap, std::move(step), std::move(finish)) {
   _startTime = startTime;
   _timeGap = gap - std::chrono::duration_cast<TimeSpan>(_now() - startTime);
@@ -34,9 +33,8 @@ void TimerCountDown::Start() {
   _beginDateTime = _now();
   if (_step) _step(_timeGap);
   _disposables.Dispose();
-  _disposables =
-      engine::Runtime::Current().timers().Interval(nullptr, 1.0f, [this] { Tick(); },
-                                                   engine::Clock::Real);
+  _disposables = engine::Runtime::Current().timers().Interval(
+      nullptr, 1.0f, [this] { Tick(); }, engine::Clock::Real);
 }
 
 void TimerCountDown::Tick() {

@@ -27,9 +27,8 @@ ENGINE_REGISTER_COMPONENT(RatePopup) {
 void KeyUI::OnEnable() {
   pop_.Kill();
   fly_.Kill();
-  pop_ = engine::DOScale(transform(), 1.0f, 0.5f)
-             .SetEase(engine::Ease::OutBack)
-             .SetLink(gameObject());
+  pop_ =
+      engine::DOScale(transform(), 1.0f, 0.5f).SetEase(engine::Ease::OutBack).SetLink(gameObject());
   if (targetMove)
     fly_ = engine::DOMove(transform(), targetMove->position(), 0.5f)
                .SetEase(engine::Ease::Linear)

@@ -12,6 +12,8 @@
 
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/prefs/preferences_store.h"
+#include "engine/scene/scene_manager.h"
 #include "game/screens/base_dialog.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -25,9 +27,10 @@ class CountingScene : public BaseScene {
 
 engine::AnimationClipPtr Clip(const std::string& name, float length) {
   std::vector<std::string> errors;
-  const std::string text = R"({"length": )" + std::to_string(length) +
-                           R"(, "tracks": [{"path": "", "property": "scale", "keys": [[0, [1, 1, 1]], [)" +
-                           std::to_string(length) + R"(, [1, 1, 1]]]}]})";
+  const std::string text =
+      R"({"length": )" + std::to_string(length) +
+      R"(, "tracks": [{"path": "", "property": "scale", "keys": [[0, [1, 1, 1]], [)" +
+      std::to_string(length) + R"(, [1, 1, 1]]]}]})";
   auto clip = engine::AnimationClip::Parse(text, name, name, errors);
   EXPECT_TRUE(errors.empty());
   return clip;
