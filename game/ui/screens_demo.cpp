@@ -6,6 +6,7 @@
 
 ENGINE_REGISTER_COMPONENT(ScreensDemo) {
   t.Field("boxPath", &ScreensDemo::boxPath);
+  t.Field("startHealth", &ScreensDemo::startHealth);
   t.Field("closeBoxAt", &ScreensDemo::closeBoxAt);
   t.Field("hitAt", &ScreensDemo::hitAt);
   t.Field("shieldAt", &ScreensDemo::shieldAt);
@@ -16,7 +17,7 @@ ENGINE_REGISTER_COMPONENT(ScreensDemo) {
 
 void ScreensDemo::Start() {
   BaseBox::SetupBox(box_, boxPath);
-  if (healthSystem) healthSystem->AssignStartedValue(100);
+  if (healthSystem) healthSystem->AssignStartedValue(startHealth);
   if (bossBar) {
     bossBar->gameObject().SetActive(true);
     bossBar->SetMaxHP(500);

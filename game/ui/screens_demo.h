@@ -16,6 +16,7 @@
 class ScreensDemo : public engine::Behaviour {
  public:
   std::string boxPath = "UI/ShopBox";
+  float startHealth = 250;
   float closeBoxAt = 1.0f;
   float hitAt = 1.2f;
   float shieldAt = 1.4f;
