@@ -15,6 +15,12 @@ if(MOLD_PROGRAM)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# Sized deallocation is on by default in GCC and off in clang 14; the component pool frees
+# by size, so clang (the fuzz build) is asked for it too.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fsized-deallocation>)
+endif()
+
 # -Wshadow=local is GCC's; clang (the fuzz build) has no such option.
 set(PARASITE_SHADOW_WARNING)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "engine/ui/image.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 

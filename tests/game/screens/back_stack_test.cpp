@@ -15,7 +15,7 @@
 #include "engine/prefs/preferences_store.h"
 #include "engine/scene/scene_manager.h"
 #include "game/screens/base_dialog.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 

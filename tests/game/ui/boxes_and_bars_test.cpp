@@ -17,7 +17,7 @@
 #include "game/ui/countdown.h"
 #include "game/ui/effects.h"
 #include "game/ui/rate_popup.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "game/ui/base_popup.h"
 #include "game/ui/effects.h"
 #include "game/ui/key_ui.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "game/ui/base_box.h"
 #include "game/ui/key_ui.h"
 #include "game/ui/rate_popup.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 
