@@ -13,11 +13,11 @@
 
 // The analytics events the adverts report.
 enum class AdAnalyticsEvent {
-  ShowInterstitial,       // an interstitial is being shown
-  ImpdauInterPassed,      // the interstitial counter goes up
-  ShowReward,             // a rewarded video is being shown
-  ImpdauRewardPassed,     // the rewarded counter goes up
-  ClickInterAds,          // clicks on each kind of advert
+  ShowInterstitial,    // an interstitial is being shown
+  ImpdauInterPassed,   // the interstitial counter goes up
+  ShowReward,          // a rewarded video is being shown
+  ImpdauRewardPassed,  // the rewarded counter goes up
+  ClickInterAds,       // clicks on each kind of advert
   ClickRewardedVideoAds,
   ClickBannerAds,
   ClickAOAAds,

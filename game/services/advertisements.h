@@ -60,12 +60,14 @@ class ICustomAds {
   virtual void InitializeAds(const std::vector<AdvertiserSettings>& PlatformSettings,
                              bool enableTestAd, bool enableDebugger, bool enableConsent) = 0;
   virtual bool IsRewardVideoAvailable() = 0;
-  virtual bool ShowRewardVideo(RewardCompleteCallback CompleteMethod, const std::string& Placement) = 0;
+  virtual bool ShowRewardVideo(RewardCompleteCallback CompleteMethod,
+                               const std::string& Placement) = 0;
   virtual bool IsInterstitialAvailable() = 0;
   virtual bool ShowInterstitial(InterstitialClosedCallback InterstitialClosed,
                                 const std::string& Placement, bool autoDisableLoading) = 0;
   virtual bool IsBannerAvailable() = 0;
-  virtual void ShowBanner(BannerPosition position, BannerType type, BannerResultCallback DisplayResult) = 0;
+  virtual void ShowBanner(BannerPosition position, BannerType type,
+                          BannerResultCallback DisplayResult) = 0;
   virtual void HideBanner() = 0;
 };
 

@@ -91,14 +91,16 @@ void CustomMediationAppOpenAds::OnSdkInitialized() {
     isShowingAd = true;
   });
   e.OnAdLoadedEvent.Subscribe(*this, [this](const std::string&, const sdk::AdInfo&) {
+    loading_ = false;
     currentRetry = 0;
     std::function<void()> loaded = std::move(appOpenAdLoaded);
     appOpenAdLoaded = nullptr;
     if (loaded) loaded();
   });
   e.OnAdLoadFailedEvent.Subscribe(*this, [this](const std::string&, const sdk::ErrorInfo& err) {
-    engine::Log::Warning(std::string(kName) + " app open ad failed to load: " +
-                         std::to_string(err.Code));
+    loading_ = false;
+    engine::Log::Warning(std::string(kName) +
+                         " app open ad failed to load: " + std::to_string(err.Code));
     // Not at once: an offline phone would spin. The same back-off as the other adverts.
     retry_.Dispose();
     retry_ = engine::Runtime::Current().timers().After(
@@ -110,7 +112,10 @@ void CustomMediationAppOpenAds::OnSdkInitialized() {
 }
 
 void CustomMediationAppOpenAds::LoadTier1() {
-  if (ID_TIER_1.empty() || currentRetry >= maxRetryCount()) return;
+  // The splash asks every 0.2 s; a load under way is no new attempt.
+  // Before the service is up there is nothing to load from (and no one to hear the result).
+  if (!initialized || ID_TIER_1.empty() || loading_ || currentRetry >= maxRetryCount()) return;
+  loading_ = true;
   ++currentRetry;
   Sdk().LoadAd(sdk::AdFormat::AppOpen, ID_TIER_1);
 }
@@ -132,6 +137,8 @@ bool CustomMediationAppOpenAds::ShowAppOpenAd(std::function<void()> /*AppOpenAdC
     if (appOpenAdClosed) appOpenAdClosed();
     return false;
   }
+  // One is on screen already (the first load shows itself): the splash may stop asking.
+  if (isShowingAd) return true;
   if (IsAppOpenAdAvailable()) {
     Sdk().ShowAd(sdk::AdFormat::AppOpen, ID_TIER_1, "");
     return true;
@@ -174,7 +181,8 @@ void AppOpenAdManager::Initialize() {
     }
   switch (typeAdvertiser) {
     case SupportedAdvertisers::Mediation:
-      advertiser = AppOpenAdvertiser{gameObject().AddComponent<CustomMediationAppOpenAds>(), settings};
+      advertiser =
+          AppOpenAdvertiser{gameObject().AddComponent<CustomMediationAppOpenAds>(), settings};
       break;
     case SupportedAdvertisers::Network1:
       break;

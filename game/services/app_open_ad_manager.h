@@ -69,6 +69,7 @@ class CustomMediationAppOpenAds : public BaseAppOpenAds, public ICustomAppOpenAd
   void OnAppOpenAdMessage(const GameMessages::AppOpenAdMessage& message);
 
   bool subscribedToSdk_ = false;
+  bool loading_ = false;
   engine::Disposable retry_;
 };
 

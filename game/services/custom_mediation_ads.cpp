@@ -37,8 +37,8 @@ float BackOffSeconds(int32_t attempts) { return float(1 << std::clamp(attempts, 
 }  // namespace
 
 void CustomMediationAds::Awake() {
-  minCappingTime = std::max(0.0f, engine::Settings::Current().GetFloat("ads.min_capping_seconds",
-                                                                        minCappingTime));
+  minCappingTime = std::max(
+      0.0f, engine::Settings::Current().GetFloat("ads.min_capping_seconds", minCappingTime));
 }
 
 float CustomMediationAds::CappingTime() const {
@@ -95,17 +95,19 @@ void CustomMediationAds::InitializeInterstitialAds() {
   if (interstitialId.empty()) return;
   auto& e = Sdk().Events(sdk::AdFormat::Interstitial);
   e.OnAdLoadedEvent.Subscribe(*this, [this](const std::string&, const sdk::AdInfo&) {
+    interstitialLoading_ = false;
     currentRetryInterstitial = 0;
   });
   e.OnAdLoadFailedEvent.Subscribe(*this, [this](const std::string&, const sdk::ErrorInfo& err) {
-    engine::Log::Warning(std::string(kName) + " interstitial failed to load: " +
-                         std::to_string(err.Code));
+    interstitialLoading_ = false;
+    engine::Log::Warning(std::string(kName) +
+                         " interstitial failed to load: " + std::to_string(err.Code));
     RetryLater(true);
   });
   e.OnAdDisplayFailedEvent.Subscribe(
       *this, [this](const std::string&, const sdk::ErrorInfo& err, const sdk::AdInfo&) {
-        engine::Log::Error(std::string(kName) + " interstitial failed to display: " +
-                           std::to_string(err.Code));
+        engine::Log::Error(std::string(kName) +
+                           " interstitial failed to display: " + std::to_string(err.Code));
         engine::Time::SetTimeScale(1);
         SetResumeFromAds(false);
         AdsServices::HideLoading();
@@ -141,8 +143,11 @@ void CustomMediationAds::InitializeInterstitialAds() {
 }
 
 void CustomMediationAds::LoadInterstitial() {
-  if (interstitialId.empty() || currentRetryInterstitial >= maxRetryCount()) return;
+  if (!initialized || interstitialId.empty() || currentRetryInterstitial >= maxRetryCount()) return;
   engine::Log::Info(std::string(kName) + " Load Interstitial");
+  // A request while a load is under way joins it: it is no new attempt.
+  if (interstitialLoading_) return;
+  interstitialLoading_ = true;
   ++currentRetryInterstitial;
   Sdk().LoadAd(sdk::AdFormat::Interstitial, interstitialId);
 }
@@ -182,17 +187,19 @@ void CustomMediationAds::InitializeRewardedAds() {
   if (rewardedVideoId.empty()) return;
   auto& e = Sdk().Events(sdk::AdFormat::Rewarded);
   e.OnAdLoadedEvent.Subscribe(*this, [this](const std::string&, const sdk::AdInfo&) {
+    rewardedLoading_ = false;
     currentRetryRewardedVideo = 0;
   });
   e.OnAdLoadFailedEvent.Subscribe(*this, [this](const std::string&, const sdk::ErrorInfo& err) {
-    engine::Log::Warning(std::string(kName) + " rewarded video failed to load: " +
-                         std::to_string(err.Code));
+    rewardedLoading_ = false;
+    engine::Log::Warning(std::string(kName) +
+                         " rewarded video failed to load: " + std::to_string(err.Code));
     RetryLater(false);
   });
   e.OnAdDisplayFailedEvent.Subscribe(
       *this, [this](const std::string&, const sdk::ErrorInfo& err, const sdk::AdInfo&) {
-        engine::Log::Error(std::string(kName) + " rewarded video failed to display: " +
-                           std::to_string(err.Code));
+        engine::Log::Error(std::string(kName) +
+                           " rewarded video failed to display: " + std::to_string(err.Code));
         engine::Time::SetTimeScale(1);
         SetResumeFromAds(false);
         LoadRewardedVideo();
@@ -215,7 +222,8 @@ void CustomMediationAds::InitializeRewardedAds() {
     OnRewardVideoCompleteMethod = nullptr;
     if (done) done(rewardedVideoCompleted);
     LoadRewardedVideo();
-    Timers().After(this, 1.0f, [] { SetResumeFromAds(false); }, engine::Clock::Real);
+    Timers().After(
+        this, 1.0f, [] { SetResumeFromAds(false); }, engine::Clock::Real);
   });
   e.OnAdClickedEvent.Subscribe(*this, [](const std::string&, const sdk::AdInfo&) {
     engine::Log::Info(std::string(kName) + " rewarded video clicked");
@@ -228,8 +236,11 @@ void CustomMediationAds::InitializeRewardedAds() {
 }
 
 void CustomMediationAds::LoadRewardedVideo() {
-  if (rewardedVideoId.empty() || currentRetryRewardedVideo >= maxRetryCount()) return;
+  if (!initialized || rewardedVideoId.empty() || currentRetryRewardedVideo >= maxRetryCount())
+    return;
   engine::Log::Info(std::string(kName) + " Load Rewarded Video");
+  if (rewardedLoading_) return;
+  rewardedLoading_ = true;
   ++currentRetryRewardedVideo;
   Sdk().LoadAd(sdk::AdFormat::Rewarded, rewardedVideoId);
 }

@@ -38,7 +38,8 @@ class CustomMediationAds : public BaseAds, public ICustomAds {
   void InitializeAds(const std::vector<AdvertiserSettings>& PlatformSettings, bool enableTestAd,
                      bool enableDebuggerFlag, bool enableConsent) override;
   bool IsRewardVideoAvailable() override;
-  bool ShowRewardVideo(RewardCompleteCallback CompleteMethod, const std::string& Placement) override;
+  bool ShowRewardVideo(RewardCompleteCallback CompleteMethod,
+                       const std::string& Placement) override;
   bool IsInterstitialAvailable() override;
   bool ShowInterstitial(InterstitialClosedCallback InterstitialClosed, const std::string& Placement,
                         bool autoDisableLoading) override;
@@ -63,6 +64,8 @@ class CustomMediationAds : public BaseAds, public ICustomAds {
 
   bool subscribedToSdk_ = false;
   bool bannerWanted_ = false;
+  bool interstitialLoading_ = false;
+  bool rewardedLoading_ = false;
   engine::Disposable delayedShow_;
   engine::Disposable interstitialRetry_;
   engine::Disposable rewardedRetry_;

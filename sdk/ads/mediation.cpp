@@ -43,7 +43,8 @@ MediationSettings MediationSettings::From(const engine::Settings& s) {
   m.failureCode = s.GetInt("ads.failure_code", m.failureCode);
   m.displayFailure = std::clamp(s.GetFloat("ads.display_failure", m.displayFailure), 0.0f, 1.0f);
   m.startLatency = std::max(0.0f, s.GetFloat("ads.start_latency", m.startLatency));
-  m.interstitialSeconds = std::max(0.0f, s.GetFloat("ads.interstitial_seconds", m.interstitialSeconds));
+  m.interstitialSeconds =
+      std::max(0.0f, s.GetFloat("ads.interstitial_seconds", m.interstitialSeconds));
   m.rewardedSeconds = std::max(0.0f, s.GetFloat("ads.rewarded_seconds", m.rewardedSeconds));
   m.appOpenSeconds = std::max(0.0f, s.GetFloat("ads.app_open_seconds", m.appOpenSeconds));
   m.rewardLabel = s.GetString("ads.reward_label", m.rewardLabel);
@@ -222,7 +223,8 @@ void Mediation::LoadAd(AdFormat format, const std::string& adUnit) {
         const std::string name(AdFormatName(format));
         if (!filled) {
           Note(name + " load failed: " + std::to_string(settings.failureCode));
-          Fire(Events(format).OnAdLoadFailedEvent, adUnit, ErrorInfo{settings.failureCode, "No fill"});
+          Fire(Events(format).OnAdLoadFailedEvent, adUnit,
+               ErrorInfo{settings.failureCode, "No fill"});
           return;
         }
         u.loaded = true;
@@ -274,7 +276,8 @@ void Mediation::ShowAd(AdFormat format, const std::string& adUnit, const std::st
   if (!showing_.active) return;  // a handler closed it
   Note(name + " revenue paid: " + Money(info.Revenue) + " USD");
   Fire(Events(format).OnAdRevenuePaidEvent, adUnit, info);
-  showing_.ticker = Timers().Interval(nullptr, 0, [this] { Tick(); }, engine::Clock::Real);
+  showing_.ticker = Timers().Interval(
+      nullptr, 0, [this] { Tick(); }, engine::Clock::Real);
 }
 
 float Mediation::RemainingSeconds() const {
@@ -333,9 +336,9 @@ void Mediation::BuildOverlay() {
 
   engine::GameObject* tag = Child(*panel, "AdTag");
   Rect(*tag, {0, 1}, {1, 1}, {40, -260}, {-40, -140});
-  std::string kind = rewarded ? "REWARDED ADVERT" : showing_.format == AdFormat::AppOpen
-                                                        ? "ADVERT"
-                                                        : "ADVERTISEMENT";
+  std::string kind = rewarded                               ? "REWARDED ADVERT"
+                     : showing_.format == AdFormat::AppOpen ? "ADVERT"
+                                                            : "ADVERTISEMENT";
   Label(*tag, kind, 64, {1, 0.85f, 0.2f, 1});
 
   engine::GameObject* creative = Child(*panel, "Creative");
@@ -395,8 +398,10 @@ void Mediation::BuildBannerView(Banner& banner, const std::string& adUnit) {
   const bool top = banner.slot == BannerSlot::TopCenter;
   Rect(*strip, {0, top ? 1.0f : 0.0f}, {1, top ? 1.0f : 0.0f}, {0, top ? -150.0f : 0.0f},
        {0, top ? 0.0f : 150.0f});
-  strip->AddComponent<engine::Image>()->color = {banner.color[0], banner.color[1], banner.color[2], 1};
-  strip->AddComponent<engine::Button>()->onClick.AddListener([this, adUnit] { ClickBanner(adUnit); });
+  strip->AddComponent<engine::Image>()->color = {banner.color[0], banner.color[1], banner.color[2],
+                                                 1};
+  strip->AddComponent<engine::Button>()->onClick.AddListener(
+      [this, adUnit] { ClickBanner(adUnit); });
   engine::GameObject* text = Child(*strip, "Text");
   Rect(*text, {0, 0}, {1, 1});
   Label(*text, "Advert - test banner from " + settings.network, 40, {1, 0.85f, 0.2f, 1});

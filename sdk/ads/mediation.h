@@ -69,12 +69,12 @@ struct SdkConfiguration {
 
 // What the local service does; read from the `ads.*` settings when it is made.
 struct MediationSettings {
-  float fill = 1;                // share of loads that get an advert (0..1)
-  float loadLatency = 0.5f;      // real seconds a load takes
-  int32_t failureCode = 204;     // code of a load without fill (204: no fill)
-  float displayFailure = 0;      // share of shows that fail to display (0..1)
+  float fill = 1;             // share of loads that get an advert (0..1)
+  float loadLatency = 0.5f;   // real seconds a load takes
+  int32_t failureCode = 204;  // code of a load without fill (204: no fill)
+  float displayFailure = 0;   // share of shows that fail to display (0..1)
   int32_t displayFailureCode = -23;
-  float startLatency = 0.2f;     // real seconds from InitializeSdk to the initialised event
+  float startLatency = 0.2f;      // real seconds from InitializeSdk to the initialised event
   float interstitialSeconds = 5;  // how long each kind's countdown runs
   float rewardedSeconds = 15;
   float appOpenSeconds = 3;
