@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CappingCase{"Remote0_20s", 0, 20, false},
                       CappingCase{"Remote60_45s", 60, 45, false},
                       CappingCase{"Remote60_61s", 60, 61, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AdvertisementsTest, TheFirstInterstitialOfALaunchIsNeverCapped) {
   ShowAndClose(ReadyAds());
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Watching, RewardedTest,
                          ::testing::Values(RewardCase{"ClosedAfter3s", 3, false},
                                            RewardCase{"ClosedJustBeforeTheEnd", 14.9, false},
                                            RewardCase{"WatchedToTheEnd", 15.1, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AdvertisementsTest, WithAdvertsOffEveryRewardIsGrantedAndNothingShows) {
   Advertisements* ads = MakeAds(false);
@@ -340,6 +340,34 @@ TEST_F(AdvertisementsTest, AnUnknownNetworkSetsNothingUp) {
   int closed = 0;
   ads->ShowInterstitial([&] { ++closed; }, "WIN", true);
   EXPECT_EQ(closed, 1) << "with no adapter the caller still goes on";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdvertisementsTest, TheDebuggerFlagOpensTheServiceDebuggerOnceItIsUp) {
+  Advertisements* ads = MakeAds();
+  ads->enableDebugger = true;
+  engine::LogCapture log;
+  sdk().InitializeSdk();
+  ads->Initialize();
+  EXPECT_FALSE(log.ContainsSubstring("Mediation: debugger:")) << "not before the service is up";
+  Seconds(1);
+  EXPECT_TRUE(log.ContainsSubstring("Mediation: debugger: network LocalNetwork"));
+  EXPECT_TRUE(sdk().verboseLogging());
+}
+
+TEST_F(AdvertisementsTest, TheOverlaysLearnMoreButtonIsTheAdvertsClick) {
+  std::vector<AdAnalyticsEvent> events;
+  AdsServices::Get().logEvent = [&](AdAnalyticsEvent e) { events.push_back(e); };
+  Advertisements* ads = ReadyAds();
+  ASSERT_TRUE(ads->ShowRewardedVideo(nullptr, "CLICK_BOOSTER"));
+  engine::GameObject* overlay = engine::GameObject::Find("AdOverlay");
+  ASSERT_NE(overlay, nullptr);
+  engine::UISystem::Get().Click(overlay->transform().Find("Panel/LearnMore")->gameObject());
+  EXPECT_EQ(events.back(), AdAnalyticsEvent::ClickRewardedVideoAds);
+  EXPECT_TRUE(sdk().IsShowingAd()) << "a click does not close the advert";
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_P(ColdStartTest, TheFirstLoadedAdvertShowsAndClosingItEndsTheSplashWait) {
 INSTANTIATE_TEST_SUITE_P(Networks, ColdStartTest,
                          ::testing::Values(ColdStartCase{"Fast", 0.05f},
                                            ColdStartCase{"Slow", 2.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AppOpenAdsTest, TheSplashTriesEveryFifthOfASecondUntilOneShows) {
   AppOpenAdManager* manager = MakeAppOpen();
@@ -110,7 +110,7 @@ TEST_P(ResumeTest, ComingBackShowsAnAdvertUnlessOurOwnContentHadTheFocus) {
 INSTANTIATE_TEST_SUITE_P(Returns, ResumeTest,
                          ::testing::Values(ResumeCase{"FromTheHomeScreen", false, true},
                                            ResumeCase{"FromOurOwnAdvert", true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AppOpenAdsTest, ReturningFromAnInterstitialShowsNoAppOpenAdvert) {
   AppOpenAdManager* manager = MakeAppOpen();
