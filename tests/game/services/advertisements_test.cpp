@@ -371,3 +371,26 @@ TEST_F(AdvertisementsTest, TheOverlaysLearnMoreButtonIsTheAdvertsClick) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AdvertisementsTest, AFailedBannerReportsOnceThenComesBackAtTheBottomWithoutAResult) {
+  Advertisements* ads = ReadyAds();
+  sdk().settings.fill = 0;
+  engine::LogCapture log;
+  ads->ShowBanner(BannerPosition::TOP, BannerType::Adaptive);
+  Seconds(3);
+  size_t failures = 0;
+  for (const auto& e : log.Entries())
+    failures += e.text == "Banner failed to load -> trying another advertiser";
+  EXPECT_EQ(failures, 1u) << "the recreated banner reports to nobody";
+  EXPECT_FALSE(ads->IsBannerOnScreen());
+  EXPECT_EQ(Adapter(ads)->bannerPosition, BannerPosition::BOTTOM);
+  EXPECT_EQ(Adapter(ads)->bannerType, BannerType::SmartBanner);
+  sdk().settings.fill = 1;
+  Seconds(1);
+  EXPECT_TRUE(sdk().IsBannerVisible("banner-1")) << "it keeps trying until one loads";
+  EXPECT_FALSE(ads->IsBannerOnScreen());
+}
+
+}  // namespace
