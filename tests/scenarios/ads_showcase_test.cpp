@@ -1,0 +1,117 @@
+// The AdsShowcase scene headless: with every load filled, the trace shows an interstitial
+// and then a rewarded video with their events in order (loaded, shown, paid, closed, the
+// reward); an input script that presses the overlay's close button ends the rewarded video
+// early and no reward is paid; with no fill nothing is shown and the loads back off.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/runner.h"
+#include "tests/support/test_runtime.h"
+
+namespace {
+
+class AdsShowcaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = testing_support::MakeTempDir("ads-showcase"); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // The log texts of a headless run of the showcase.
+  std::vector<std::string> Run(std::vector<std::string> settings, int64_t frames,
+                               const std::string& script = "") {
+    app::RunOptions o;
+    o.headless = true;
+    o.frames = frames;
+    o.contentDir = testing_support::ContentDir();
+    o.dataDir = dir_ + "/data";
+    o.scene = "AdsShowcase";
+    o.quiet = true;
+    o.settings = std::move(settings);
+    o.traceFile = dir_ + "/trace.jsonl";
+    if (!script.empty()) {
+      o.inputFile = dir_ + "/input.json";
+      std::ofstream(o.inputFile) << script;
+    }
+    EXPECT_EQ(app::Run(o), 0);
+    std::vector<std::string> texts;
+    std::ifstream trace(o.traceFile);
+    const std::string key = R"("text":")";
+    for (std::string line; std::getline(trace, line);) {
+      const size_t at = line.find(key);
+      if (line.find(R"("kind":"log")") == std::string::npos || at == std::string::npos) continue;
+      texts.push_back(line.substr(at + key.size(), line.rfind('"') - at - key.size()));
+    }
+    return texts;
+  }
+
+  // Index of the first text at or after `from` equal to `want`, or -1.
+  static int Find(const std::vector<std::string>& texts, const std::string& want, int from) {
+    for (int i = std::max(from, 0); i < int(texts.size()); ++i)
+      if (texts[size_t(i)] == want) return i;
+    return -1;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(AdsShowcaseTest, FilledLoads_AnInterstitialThenARewardedVideoWithTheirEventsInOrder) {
+  const std::vector<std::string> texts = Run({"ads.fill=1", "ads.rewarded_seconds=4"}, 900);
+  const std::vector<std::string> expected = {
+      "Mediation: initialised",
+      "CustomMediationAds Init Complete",
+      "Mediation: Interstitial loaded: showcase-interstitial",
+      "Interstitial loaded from CustomMediationAds",
+      "Ads analytics: LogEventShowInterstitial",
+      "Ads analytics: LogEventImpdauInterPassed",
+      "Mediation: Interstitial displayed: showcase-interstitial",
+      "Mediation: Interstitial revenue paid: 0.0125 USD",
+      "Ads analytics: ad_impression ad_platform=LocalMediation ad_source=LocalNetwork "
+      "ad_unit_name=showcase-interstitial value=0.0125 currency=USD",
+      "Mediation: Interstitial hidden: showcase-interstitial",
+      "CustomMediationAds interstitial ad was closed",
+      "AdsShowcase: interstitial over",
+      "Rewarded video loaded from CustomMediationAds",
+      "Mediation: Rewarded displayed: showcase-rewarded",
+      "Ads analytics: ad_impression ad_platform=LocalMediation ad_source=LocalNetwork "
+      "ad_unit_name=showcase-rewarded value=0.0125 currency=USD",
+      "Ads analytics: LogEventShowReward",
+      "Ads analytics: LogEventImpdauRewardPassed",
+      "Rewarded video was completed: 1 coins",
+      "Mediation: Rewarded hidden: showcase-rewarded",
+      "CustomMediationAds rewarded video was closed (completed: true)",
+      "AdsShowcase: reward earned",
+  };
+  int at = 0;
+  for (const std::string& want : expected) {
+    const int found = Find(texts, want, at);
+    ASSERT_GE(found, 0) << "missing, or out of order: " << want;
+    at = found + 1;
+  }
+}
+
+TEST_F(AdsShowcaseTest, TheCloseButtonEndsTheRewardedVideoEarlyAndNothingIsPaid) {
+  // The interstitial closes by itself at about 6.2 s; the rewarded video starts at about
+  // 7.2 s and runs 15 s; the script presses its close button at 10 s.
+  const std::vector<std::string> texts =
+      Run({"ads.fill=1"}, 700,
+          R"([{"t": 10, "type": "click", "path": "AdOverlay/Panel/CloseButton"}])");
+  const int shown = Find(texts, "Mediation: Rewarded displayed: showcase-rewarded", 0);
+  ASSERT_GE(shown, 0);
+  EXPECT_GT(Find(texts, "AdsShowcase: reward not earned", shown), shown);
+  EXPECT_EQ(Find(texts, "Rewarded video was completed: 1 coins", 0), -1);
+}
+
+TEST_F(AdsShowcaseTest, NoFill_NothingShowsAndTheLoadsBackOff) {
+  const std::vector<std::string> texts = Run({"ads.fill=0"}, 600);
+  EXPECT_EQ(Find(texts, "AdsShowcase: asking for an interstitial", 0), -1);
+  int loads = 0;
+  for (const std::string& t : texts) loads += t == "CustomMediationAds Load Interstitial";
+  // 10 s: attempts at 0.2, 2.7, 7.2 s.
+  EXPECT_EQ(loads, 3);
+}
+
+}  // namespace
