@@ -16,6 +16,7 @@ ENGINE_REGISTER_COMPONENT(Bullet) {
   t.Field("damage", &Bullet::damage);
   t.Field("explosionEffect", &Bullet::explosionEffect);
   t.Field("hitEffect", &Bullet::hitEffect);
+  t.Field("hitSound", &Bullet::hitSound);
   t.Field("endPoint", &Bullet::endPoint);
   t.Field("rb", &Bullet::rb);
   t.Field("bulletOwner", &Bullet::bulletOwner);
@@ -76,6 +77,7 @@ void Bullet::OnTriggerEnter(engine::Collider& other) {
   if (combat::PassesThrough(bulletOwner, other)) return;
   engine::GameObject& hit = combat::CharacterObjectOf(other);
   combat::SpawnHitEffect(hitEffect, transform().position(), &hit);
+  combat::PlayEffectSound(hitSound);
   if (auto* damageable = other.GetComponentInParent<IDamageable>()) damageable->TakeDamage(damage);
   SimplePool::Despawn(&gameObject());
 }

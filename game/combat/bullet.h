@@ -14,7 +14,7 @@
 //     owner value consumes the bullet without damage;
 //  5. TakeDamage(damage) when it is damageable; the bullet goes back to the pool.
 // What passes (1, 2, 4) keeps flying. A hit shows `hitEffect` (a spark, or a blood burst
-// in the hit character's colour) where the bullet was.
+// in the hit character's colour) where the bullet was, with `hitSound`.
 //
 // The template needs a non-kinematic Rigidbody without gravity (`rb`) and a trigger
 // collider on the root.
@@ -37,7 +37,8 @@ class Bullet : public MoveController {
   int32_t damage = 0;
   engine::TemplatePtr explosionEffect;  // the rocket's
   engine::TemplatePtr hitEffect;
-  engine::Vector3 endPoint;  // stored by SetEndPoint; nothing reads it
+  engine::AudioClipPtr hitSound;  // played with hitEffect (and the rocket's explosion)
+  engine::Vector3 endPoint;       // stored by SetEndPoint; nothing reads it
   engine::Ref<engine::Rigidbody> rb;
   BulletOwner bulletOwner = BulletOwner::Player;
   engine::Ref<engine::GameObject> owner;  // the firing attack's object

@@ -1,9 +1,12 @@
 #include "game/combat/combat_fx.h"
 
+#include "engine/content/type_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/particles/particle_system.h"
 #include "game/audio/music_manager.h"
 #include "game/core/game_controller.h"
+
+ENGINE_REGISTER_COMPONENT(Blood) { t.Field("color", &Blood::color); }
 
 namespace combat {
 

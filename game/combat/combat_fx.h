@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/content/template.h"
+#include "engine/core/component.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -18,6 +19,13 @@ class IBloodColor {
  public:
   virtual ~IBloodColor() = default;
   virtual engine::Color BloodColor() const = 0;
+};
+
+// A character's blood colour as content sets it, for characters whose class has none.
+class Blood : public engine::Behaviour, public IBloodColor {
+ public:
+  engine::Color color{0.8f, 0.05f, 0.1f, 1};
+  engine::Color BloodColor() const override { return color; }
 };
 
 namespace combat {

@@ -91,6 +91,7 @@ void Grenade::OnTriggerEnter(engine::Collider& other) {
 void Grenade::Burst() {
   if (gameObject().IsDestroyPending()) return;
   combat::SpawnHitEffect(explosionEffect, transform().position());
+  combat::PlayEffectSound(hitSound);
   engine::Destroy(&gameObject());
 }
 

@@ -1,5 +1,6 @@
 #include "game/combat/shoot_attack.h"
 
+#include "engine/content/template.h"
 #include "engine/content/type_registry.h"
 #include "engine/core/runtime.h"
 #include "engine/timing/timers.h"
@@ -30,5 +31,5 @@ void ShootAttack::Fire(const engine::Ref<engine::Transform>& target, BulletOwner
   shot->ResetBullet();
   shot->OnSpawn(victim->position() + engine::Vector3(0, 1, 0) - from, from, dmg, owner,
                 &gameObject());
-  if (muzzleFlash) muzzleFlash->Play();
+  if (muzzleFlash) engine::Instantiate(*muzzleFlash, &muzzle);
 }

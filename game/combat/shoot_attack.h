@@ -4,10 +4,9 @@
 // shot. DoAttack leaves `targetAttack` alone, and StopTargetAttack does nothing: a shot
 // winding up still goes.
 //
-// `muzzleFlash` (optional) plays at every shot.
+// `muzzleFlash` (optional) is a short effect copied onto the shoot point at every shot.
 
 #include "engine/content/template.h"
-#include "engine/particles/particle_system.h"
 #include "engine/timing/disposable.h"
 #include "game/combat/base_attack.h"
 
@@ -15,7 +14,7 @@ class ShootAttack : public BaseAttack {
  public:
   engine::Ref<engine::Transform> shootPoint;
   engine::TemplatePtr bullet;  // the bullet template, pooled
-  engine::Ref<engine::ParticleSystem> muzzleFlash;
+  engine::TemplatePtr muzzleFlash;
 
   void DoAttack(engine::Transform* target, BulletOwner owner) override;
   void StopTargetAttack() override {}

@@ -252,6 +252,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SetDamageTest,
                                                            return go.AddComponent<LazerAttack>();
                                                          },
                                                          7}),
-                         [](const auto& info) { return std::string(info.param.kind); });
+                         [](const auto& tested) { return std::string(tested.param.kind); });
 
 }  // namespace

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         OwnerCase{"EnemyHitsPlayer", BulletOwner::Enemy, "Player", false, false},
         OwnerCase{"BossThroughBoss", BulletOwner::Boss, "Boss", false, true},
         OwnerCase{"BossHitsEnemy", BulletOwner::Boss, "Enemy", false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(ProjectilesTest, AnUnknownOwnerValueIsConsumedWithoutDamage) {
   Dummy* foe = world_.Character("Foe", "Untagged", {0, 0, 4});
