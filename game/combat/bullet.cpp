@@ -1,5 +1,6 @@
 #include "game/combat/bullet.h"
 
+#include "engine/content/resources.h"
 #include "engine/content/type_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"

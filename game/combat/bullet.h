@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/content/resources.h"  // content names templates by path
 #include "engine/content/template.h"
 #include "engine/core/object.h"
 #include "engine/physics/rigidbody.h"

@@ -1,5 +1,6 @@
 #include "game/combat/melee_attack.h"
 
+#include "engine/content/resources.h"
 #include "engine/content/type_registry.h"
 #include "engine/core/runtime.h"
 #include "engine/timing/timers.h"

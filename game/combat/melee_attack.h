@@ -7,6 +7,7 @@
 // `hitEffect` (optional) is copied where the blow lands: a blood burst tinted in the
 // target's blood colour.
 
+#include "engine/content/resources.h"  // content names templates by path
 #include "engine/content/template.h"
 #include "game/combat/base_attack.h"
 

@@ -1,5 +1,6 @@
 #include "game/combat/rocket_attack.h"
 
+#include "engine/content/resources.h"
 #include "engine/content/type_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"

@@ -4,6 +4,7 @@
 // the target is gone by then; it is aimed (InitSpawn) only when the target is still there,
 // heading out along the shoot point's forward so that the homing takes over.
 
+#include "engine/content/resources.h"  // content names templates by path
 #include "engine/content/template.h"
 #include "game/combat/base_attack.h"
 

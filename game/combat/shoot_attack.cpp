@@ -1,6 +1,7 @@
 #include "game/combat/shoot_attack.h"
 
 #include "engine/content/template.h"
+#include "engine/content/resources.h"
 #include "engine/content/type_registry.h"
 #include "engine/core/runtime.h"
 #include "engine/timing/timers.h"

@@ -6,6 +6,7 @@
 //
 // `muzzleFlash` (optional) is a short effect copied onto the shoot point at every shot.
 
+#include "engine/content/resources.h"  // content names templates by path
 #include "engine/content/template.h"
 #include "engine/timing/disposable.h"
 #include "game/combat/base_attack.h"
