@@ -86,7 +86,7 @@ void Lazer::FixedUpdate() {
     Sparks(false);
     return;
   }
-  engine::Log::Info(hit.collider->name());
+  engine::Log::Debug(hit.collider->name());
   Sparks(true);
   const engine::Vector3 end = hit.point + offset;
   engine::Transform& struck = hit.collider->transform();

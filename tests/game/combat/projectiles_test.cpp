@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/layers.h"
+#include "engine/core/log.h"
 #include "engine/scene/scene_manager.h"
 #include "game/combat/bullet.h"
 #include "game/combat/grenade.h"
@@ -108,6 +109,37 @@ TEST_F(ProjectilesTest, ABulletThatHitsNothingGoesBackToThePoolAfterTenSeconds) 
   world_.rt.RunFrames(3);
   EXPECT_FALSE(b->gameObject().activeSelf());
   EXPECT_EQ(SimplePool::Find(*world_.bulletTemplate)->parkedCount(), 1u);
+}
+
+TEST_F(ProjectilesTest, ARocketIsRemovedAfterTenSeconds_DestroyedSinceNoPoolMadeIt) {
+  engine::LogCapture log;
+  engine::GameObject* rocket = world_.factory->CreateLazerRocket({0, 1, 0});
+  world_.rt.RunFrames(60 * 10 - 2);
+  EXPECT_FALSE(rocket->IsDestroyPending());
+  engine::Ref<engine::GameObject> handle(rocket);
+  world_.rt.RunFrames(3);
+  EXPECT_FALSE(handle);
+  EXPECT_TRUE(log.ContainsSubstring("wasn't spawned from a pool. Destroying it instead."));
+}
+
+TEST_F(ProjectilesTest, AnExplodableIsSetOffByARocketEvenWhenItIsAlsoAProjectile) {
+  // A bullet that is explodable: the rocket tests for explodables before projectiles.
+  Bullet* b = Fire({0, 1, 6}, {0, 0, 1}, BulletOwner::Enemy);
+  b->rb->isKinematic = true;
+  auto* barrel = b->gameObject().AddComponent<combat_test::Barrel>();
+  auto* rocket = world_.factory->CreateLazerRocket({0, 1, 0})->GetComponent<Grenade>();
+  rocket->InitSpawn({0, 0, 1}, {}, nullptr, nullptr, 5, BulletOwner::Enemy);
+  ASSERT_TRUE(world_.RunUntil([&] { return barrel->exploded > 0; }, 120));
+  world_.rt.Frame();
+  EXPECT_EQ(engine::FindObjectsOfType<Grenade>().size(), 1u) << "a projectile never stops it";
+}
+
+TEST_F(ProjectilesTest, MoveStepsATenthOfTheWayAlongDirectionTimesSpeedTimesFrameTime) {
+  auto* mover = engine::GameObject::Create("Mover")->AddComponent<MoveController>();
+  mover->speed = 12;
+  world_.rt.Frame();
+  mover->Move({1, 0, 0});
+  EXPECT_NEAR(mover->transform().position().x, 12.0f / 60 * 0.1f, 1e-6f);
 }
 
 class BeamTest : public ProjectilesTest {
