@@ -2,6 +2,7 @@
 
 #include "engine/content/type_registry.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/timing/timers.h"
 #include "game/combat/lazer.h"
@@ -42,7 +43,11 @@ void LazerAttack::Begin(const engine::Ref<engine::Transform>& target, BulletOwne
   engine::GameObject* made = factory ? factory->CreateLazerBullet(muzzle.position()) : nullptr;
   lazer = made ? made->GetComponent<Lazer>() : nullptr;
   BaseAttack::DoAttack(victim, owner);
-  if (!lazer) return;
+  if (!lazer) {
+    engine::Log::Error("LazerAttack on '" + gameObject().name() +
+                       "': the scene's CreateController made no beam with a Lazer");
+    return;
+  }
   lazer->damage = dmg;
   lazer->StartLazerBeam(victim, &muzzle, owner);
 }

@@ -3,6 +3,7 @@
 #include "engine/content/resources.h"
 #include "engine/content/type_registry.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/timing/timers.h"
 #include "game/combat/grenade.h"
@@ -24,9 +25,13 @@ void RocketAttack::Launch(BulletOwner owner) {
   engine::Transform& muzzle = shootPoint ? *shootPoint : transform();
   CreateController* factory = CreateController::Instance();
   engine::GameObject* made = factory ? factory->CreateLazerRocket(muzzle.position()) : nullptr;
-  if (!made) return;
+  auto* rocket = made ? made->GetComponent<Grenade>() : nullptr;
+  if (!rocket) {
+    engine::Log::Error("RocketAttack on '" + gameObject().name() +
+                       "': the scene's CreateController made no rocket with a Grenade");
+    return;
+  }
   engine::Transform* target = targetAttack.get();
   if (!target) return;
-  if (auto* rocket = made->GetComponent<Grenade>())
-    rocket->InitSpawn(muzzle.forward(), target->position(), target, &gameObject(), dmg, owner);
+  rocket->InitSpawn(muzzle.forward(), target->position(), target, &gameObject(), dmg, owner);
 }

@@ -1,8 +1,9 @@
 #include "game/combat/shoot_attack.h"
 
-#include "engine/content/template.h"
 #include "engine/content/resources.h"
+#include "engine/content/template.h"
 #include "engine/content/type_registry.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/timing/timers.h"
 #include "game/combat/bullet.h"
@@ -28,7 +29,11 @@ void ShootAttack::Fire(const engine::Ref<engine::Transform>& target, BulletOwner
   engine::Transform& muzzle = shootPoint ? *shootPoint : transform();
   const engine::Vector3 from = muzzle.position();
   Bullet* shot = SimplePool::Spawn<Bullet>(bullet, from, muzzle.rotation());
-  if (!shot) return;
+  if (!shot) {
+    engine::Log::Error("ShootAttack on '" + gameObject().name() +
+                       "': its bullet template is missing or has no Bullet");
+    return;
+  }
   shot->ResetBullet();
   shot->OnSpawn(victim->position() + engine::Vector3(0, 1, 0) - from, from, dmg, owner,
                 &gameObject());

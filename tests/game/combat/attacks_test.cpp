@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
 #include "engine/scene/scene_manager.h"
 #include "game/audio/music_manager.h"
 #include "game/combat/bullet.h"
@@ -213,6 +214,50 @@ TEST_F(AttacksTest, ALaserOnADeadTargetStartsNoBeam) {
   world_.rt.RunFrames(20);
   EXPECT_TRUE(engine::FindObjectsOfType<Lazer>().empty());
   EXPECT_FALSE(laser->doAtk);
+}
+
+TEST_F(AttacksTest, SetUpAndDoAttackLogTheirLines_AShotLeavesTheTargetAlone) {
+  Striker* striker = nullptr;
+  auto* shoot = Arm<ShootAttack>(striker);
+  striker->eager = false;
+  auto* melee = striker->gameObject().AddComponent<MeleeAttack>();
+  Dummy* foe = world_.Character("Foe", "Player", {0, 0, 30});
+  engine::LogCapture log;
+  melee->SetUp(3, 0.5f);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "Set up"));
+  EXPECT_EQ(melee->dmg, 3);
+  EXPECT_EQ(melee->atkCooldown, 0.5f);
+  melee->DoAttack(&foe->transform(), BulletOwner::Enemy);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "Do Attack"));
+  EXPECT_EQ(melee->targetAttack.get(), &foe->transform());
+  melee->StopTargetAttack();
+  EXPECT_FALSE(melee->targetAttack);
+
+  log.Clear();
+  shoot->DoAttack(&foe->transform(), BulletOwner::Enemy);
+  EXPECT_FALSE(log.Contains(engine::LogLevel::Info, "Do Attack"));
+  EXPECT_FALSE(shoot->targetAttack) << "a shot does not remember its target";
+  EXPECT_TRUE(shoot->doAtk);
+}
+
+TEST_F(AttacksTest, ARocketOrBeamTheSceneCannotMakeIsAnErrorNamingTheAttack) {
+  world_.factory->rocket = nullptr;
+  world_.factory->lazer = nullptr;
+  Striker* striker = nullptr;
+  auto* rocket = Arm<RocketAttack>(striker);
+  striker->eager = false;
+  auto* laser = striker->gameObject().AddComponent<LazerAttack>();
+  Dummy* foe = world_.Character("Foe", "Player", {0, 0, 30});
+  engine::LogCapture log;
+  rocket->DoAttack(&foe->transform(), BulletOwner::Enemy);
+  laser->DoAttack(&foe->transform(), BulletOwner::Enemy);
+  world_.rt.RunFrames(30);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                           "RocketAttack on 'Attacker': the scene's CreateController made no "
+                           "rocket with a Grenade"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                           "LazerAttack on 'Attacker': the scene's CreateController made no "
+                           "beam with a Lazer"));
 }
 
 struct SetDamageCase {
