@@ -56,7 +56,8 @@ std::vector<Shot> Shots() {
 std::vector<Vector3> Crowd() {
   std::vector<Vector3> boxes;
   for (int x = 0; x < 6; ++x)
-    for (int z = 0; z < 6; ++z) boxes.push_back({float(x) * 2.2f - 5.5f, 1, float(z) * 2.2f - 5.5f});
+    for (int z = 0; z < 6; ++z)
+      boxes.push_back({float(x) * 2.2f - 5.5f, 1, float(z) * 2.2f - 5.5f});
   return boxes;
 }
 
@@ -118,7 +119,9 @@ struct GameBullets {
 // The same bodies with nothing around them but Bullet.
 struct BareBodies {
   BareBodies()
-      : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config), box({0.5f, 1, 0.5f}),
+      : dispatcher(&config),
+        world(&dispatcher, &broadphase, &solver, &config),
+        box({0.5f, 1, 0.5f}),
         sphere(kRadius) {
     world.setGravity({0, 0, 0});
     for (Vector3 p : Crowd()) {
