@@ -136,7 +136,7 @@ struct BareBodies {
       statics.push_back(std::move(o));
     }
     shots = Shots();
-    for (const Shot& s : shots) {
+    for (size_t i = 0; i < shots.size(); ++i) {
       btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &sphere, {0, 0, 0});
       auto b = std::make_unique<btRigidBody>(info);
       b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
