@@ -16,7 +16,7 @@
 #include "game/combat/rocket_attack.h"
 #include "game/combat/shoot_attack.h"
 #include "game/combat/weapon.h"
-#include "tests/game/combat/combat_world.h"
+#include "tests/support/combat_world.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "game/combat/shoot_attack.h"
 #include "game/core/game_controller.h"
 #include "game/core/simple_pool.h"
-#include "tests/game/combat/combat_world.h"
+#include "tests/support/combat_world.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "game/core/observer.h"
 #include "game/core/observer_name.h"
 #include "game/core/simple_pool.h"
-#include "tests/game/combat/combat_world.h"
+#include "tests/support/combat_world.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/core/game_controller.h"
 #include "game/services/ads_services.h"
-#include "tests/game/services/ads_fixture.h"
+#include "tests/support/ads_fixture.h"
 
 namespace {
 

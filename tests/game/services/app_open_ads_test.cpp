@@ -10,7 +10,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "game/services/ads_services.h"
-#include "tests/game/services/ads_fixture.h"
+#include "tests/support/ads_fixture.h"
 
 namespace {
 

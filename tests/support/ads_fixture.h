@@ -16,7 +16,7 @@
 #include "game/services/app_open_ad_manager.h"
 #include "game/services/custom_mediation_ads.h"
 #include "sdk/ads/mediation.h"
-#include "tests/game/frame/frame_test_runtime.h"
+#include "tests/support/frame_test_runtime.h"
 #include "tests/support/test_runtime.h"
 
 namespace ads_testing {
