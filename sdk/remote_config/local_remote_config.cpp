@@ -36,7 +36,7 @@ std::optional<int64_t> ConfigValue::TryLong() const {
   const std::string t = Trim(text_);
   const char* b = t.data();
   const char* e = b + t.size();
-  if (b != e && *b == '+') ++b;
+  if (b != e && *b == '+' && ++b != e && *b == '-') return std::nullopt;
   int64_t v = 0;
   auto [p, ec] = std::from_chars(b, e, v);
   if (b == e || ec != std::errc() || p != e) return std::nullopt;
@@ -47,7 +47,7 @@ std::optional<double> ConfigValue::TryDouble() const {
   const std::string t = Trim(text_);
   const char* b = t.data();
   const char* e = b + t.size();
-  if (b != e && *b == '+') ++b;
+  if (b != e && *b == '+' && ++b != e && *b == '-') return std::nullopt;
   double v = 0;
   auto [p, ec] = std::from_chars(b, e, v);
   if (b == e || ec != std::errc() || p != e) return std::nullopt;

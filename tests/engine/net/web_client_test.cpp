@@ -9,6 +9,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/core/worker_results.h"
+#include "tests/support/frames_until.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/test_runtime.h"
 
@@ -23,16 +24,9 @@ using testing_support::HttpTestServer;
 
 class WebClientTest : public ::testing::Test {
  protected:
-  // Runs frames until `done` holds or 10 s of wall time have passed.
   template <class F>
   bool FramesUntil(F done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      rt.Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testing_support::FramesUntil(rt, done);
   }
 
   std::optional<WebResponse> Fetch(WebRequest q) {
