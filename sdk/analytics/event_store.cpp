@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "engine/core/log.h"
@@ -72,6 +73,16 @@ sqlite3* OpenDatabase(const std::string& path) {
   return db;
 }
 }  // namespace
+
+std::string FormatEvent(const StoredEvent& e) {
+  const std::time_t t = std::time_t(e.timeMs / 1000);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char when[32];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+  return "#" + std::to_string(e.id) + " " + when + " " + e.kind + " " + e.name + " " + e.params +
+         (e.sent ? " (sent)" : " (pending)");
+}
 
 struct EventStore::Impl {
   sqlite3* db = nullptr;

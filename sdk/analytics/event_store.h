@@ -23,6 +23,10 @@ struct StoredEvent {
   bool sent = false;
 };
 
+// One row as `parasite --analytics-log` prints it:
+// "#12 2026-12-26 02:10:55 event win_level {"level":"12"} (sent)", local time.
+std::string FormatEvent(const StoredEvent& e);
+
 class EventStore {
  public:
   EventStore();
