@@ -65,6 +65,10 @@ sqlite3* OpenDatabase(const std::string& path) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, 1000);
+  // As the preferences: a committed row survives the game being killed; only a power cut
+  // can take the last ones.
+  sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr,
+               nullptr);
   if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_exec(db, "SELECT count(*) FROM events", nullptr, nullptr, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
@@ -88,6 +92,7 @@ struct EventStore::Impl {
   sqlite3* db = nullptr;
   bool onDisk = false;
   size_t maxRows = 10000;
+  size_t rows = 0;  // kept so an append needs no count
   ~Impl() { sqlite3_close(db); }
 };
 
@@ -117,11 +122,13 @@ bool EventStore::Open(const std::string& path, size_t maxRows) {
   }
   if (impl_->db) {
     impl_->onDisk = true;
+    impl_->rows = Count();
     return true;
   }
   engine::Log::Error("Analytics: cannot use the event store " + path +
                      "; events are kept in memory for this run");
   impl_->db = OpenDatabase(":memory:");
+  impl_->rows = 0;
   return false;
 }
 
@@ -143,21 +150,22 @@ int64_t EventStore::Append(const std::string& kind, const std::string& name,
     return 0;
   }
   const int64_t id = sqlite3_last_insert_rowid(db);
-  const size_t count = Count();
-  if (count > impl_->maxRows) {
-    int64_t over = int64_t(count - impl_->maxRows);
+  if (++impl_->rows > impl_->maxRows) {
+    int64_t over = int64_t(impl_->rows - impl_->maxRows);
     Statement dropSent(
         db,
         "DELETE FROM events WHERE id IN (SELECT id FROM events WHERE sent=1 ORDER BY id LIMIT ?)");
     dropSent.Bind(1, over);
     dropSent.Step();
     over -= sqlite3_changes(db);
+    impl_->rows -= size_t(sqlite3_changes(db));
     if (over > 0) {
       Statement dropPending(
           db, "DELETE FROM events WHERE id IN (SELECT id FROM events ORDER BY id LIMIT ?)");
       dropPending.Bind(1, over);
       dropPending.Step();
       const int gone = sqlite3_changes(db);
+      impl_->rows -= size_t(gone);
       dropped_ += size_t(gone);
       engine::Log::Warning("Analytics: the event store is full (" + std::to_string(impl_->maxRows) +
                            " rows); dropped the " + std::to_string(gone) +
