@@ -117,6 +117,10 @@ void HttpTestServer::Serve(int fd) {
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n <= 0) break;
     in.append(buf, size_t(n));
+    if (in[0] < 'A' || in[0] > 'Z') {  // no HTTP request (a TLS handshake, say): hang up
+      ::close(fd);
+      return;
+    }
     if (headerEnd == std::string::npos && (headerEnd = in.find("\r\n\r\n")) != std::string::npos) {
       need = headerEnd + 4;
       for (const char* key : {"Content-Length:", "content-length:"})

@@ -102,6 +102,9 @@ TEST_F(WebClientTest, Failures_AreReportedWithTheirKind) {
       {server.Url("/big-unannounced"), WebResponse::Result::TooLarge, 200},
       {server.Url("/loop"), WebResponse::Result::NetworkError, 302},
       {server.Url("/to-file"), WebResponse::Result::BadUrl, 302},
+      // TLS to a server that speaks none: the handshake fails, nothing is read.
+      {"https://127.0.0.1:" + std::to_string(server.port()) + "/500",
+       WebResponse::Result::NetworkError, 0},
       {"file:///etc/passwd", WebResponse::Result::BadUrl, 0},
       {"ftp://127.0.0.1/x", WebResponse::Result::BadUrl, 0},
       {"not a url", WebResponse::Result::BadUrl, 0},
