@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "sdk/analytics/analytics.h"
 #include "sdk/analytics/event_store.h"
@@ -34,14 +35,20 @@ void BM_EventStoreAppend(benchmark::State& state) {
 }
 BENCHMARK(BM_EventStoreAppend);
 
-// A full store: every append also drops the oldest row.
+// A full store of uploaded rows (the usual state with a collector): every append also
+// drops the oldest sent row.
 void BM_EventStoreAppendWhenFull(benchmark::State& state) {
   const std::string path = TempStore("full");
   sdk::EventStore store;
   store.Open(path, 1000);
-  for (int i = 0; i < 1000; ++i) store.Append("event", "fill", "{}", 0);
-  store.MarkSent({});
-  for (auto _ : state) benchmark::DoNotOptimize(store.Append("event", "open_app", "{}", 0));
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 1000; ++i) ids.push_back(store.Append("event", "fill", "{}", 0));
+  store.MarkSent(ids);
+  for (auto _ : state) {
+    const int64_t id = store.Append("event", "open_app", "{}", 0);
+    store.MarkSent({id});
+    benchmark::DoNotOptimize(id);
+  }
   state.SetItemsProcessed(state.iterations());
   std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }

@@ -166,10 +166,14 @@ int64_t EventStore::Append(const std::string& kind, const std::string& name,
       dropPending.Step();
       const int gone = sqlite3_changes(db);
       impl_->rows -= size_t(gone);
+      // Said once, then every thousandth loss, so a full store does not flood the log.
+      if (dropped_ / 1000 != (dropped_ + size_t(gone)) / 1000 || dropped_ == 0)
+        engine::Log::Warning("Analytics: the event store is full (" +
+                             std::to_string(impl_->maxRows) +
+                             " rows); dropping the oldest unsent "
+                             "events (" +
+                             std::to_string(dropped_ + size_t(gone)) + " so far this run)");
       dropped_ += size_t(gone);
-      engine::Log::Warning("Analytics: the event store is full (" + std::to_string(impl_->maxRows) +
-                           " rows); dropped the " + std::to_string(gone) +
-                           " oldest unsent event(s)");
     }
   }
   return id;
