@@ -24,6 +24,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_renderer.h"
 #include "game/core/data/data_manager.h"
+#include "sdk/analytics/event_store.h"
 #include "tools/levelcheck/level_check.h"
 #include "tools/mapshot/map_shot.h"
 
@@ -73,8 +74,28 @@ bool HasDisplay() {
   return (x && *x) || (w && *w);
 }
 
+// Every row of the data folder's analytics event store, oldest first.
+int PrintAnalyticsLog(const std::string& dataDir) {
+  const std::string path = dataDir + "/analytics.sqlite";
+  if (!fs::exists(path)) {
+    std::cout << "parasite: no analytics events in " << dataDir << "\n";
+    return 0;
+  }
+  sdk::EventStore store;
+  if (!store.Open(path)) {
+    std::cerr << "parasite: cannot read the analytics event store " << path << "\n";
+    return 1;
+  }
+  const std::vector<sdk::StoredEvent> rows = store.All();
+  for (const sdk::StoredEvent& e : rows) std::cout << sdk::FormatEvent(e) << "\n";
+  std::cout << "parasite: " << rows.size() << " analytics event(s), " << store.PendingCount()
+            << " not uploaded, in " << path << "\n";
+  return 0;
+}
+
 // The tools the executable also is (--check-levels, --mapshot); nullopt when the run is a game.
 std::optional<int> RunTool(const RunOptions& o) {
+  if (o.analyticsLog) return PrintAnalyticsLog(o.dataDir);
   if (o.checkLevels)
     return levelcheck::RunLevelCheck({o.contentDir, GeneratedContentDirs(), {}}, std::cout);
   if (!o.mapshotLevel) return std::nullopt;

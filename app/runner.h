@@ -30,6 +30,7 @@ struct RunOptions {
   bool checkLevels = false;         // check every level map, then exit with the result
   std::optional<int> mapshotLevel;  // write that level's map picture to mapshotFile, then exit
   std::string mapshotFile;
+  bool analyticsLog = false;  // print the data folder's analytics event store, then exit
 };
 
 // Parses the command line. Returns an exit code when the program should stop (help: 0,
