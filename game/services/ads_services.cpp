@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "game/services/remote_config_manager.h"
 
 const char* ToString(AdAnalyticsEvent event) {
   switch (event) {
@@ -45,7 +46,7 @@ void AdsServices::LogImpression(const AdImpression& i) {
 
 int AdsServices::CappingTime() {
   if (auto& f = Get().interstitialCappingTime) return f();
-  return 30;
+  return RemoteConfigManager::interstitialCappingTime();
 }
 
 std::string AdsServices::UserIdentifier() {

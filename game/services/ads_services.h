@@ -34,12 +34,13 @@ struct AdImpression {
 };
 
 struct AdsServices {
-  // Unset: logged as "Ads analytics: <event>".
+  // Unset: logged as "Ads analytics: <event>". The analytics service fills this and the
+  // impression slot once it is ready.
   std::function<void(AdAnalyticsEvent)> logEvent;
   // Unset: logged with its five parameters.
   std::function<void(const AdImpression&)> logAdImpression;
-  // Seconds after an interstitial closed in which no other shows. Unset: 30 (the value
-  // before any remote configuration arrived).
+  // Seconds after an interstitial closed in which no other shows. Unset: the remote
+  // configuration's value (30 until a fetch says otherwise).
   std::function<int()> interstitialCappingTime;
   // The attribution identifier handed to the mediation service. Unset: empty.
   std::function<std::string()> userIdentifier;

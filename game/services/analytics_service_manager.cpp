@@ -7,6 +7,7 @@
 #include "engine/core/worker_results.h"
 #include "game/frame/game_messages.h"
 #include "game/frame/game_utils.h"
+#include "game/services/ads_services.h"
 #include "game/services/analytics_manager.h"
 
 ENGINE_REGISTER_COMPONENT(AnalyticsServiceManager) {
@@ -28,6 +29,32 @@ void AnalyticsServiceManager::Initialize() {
       });
 }
 
+// Once the service is ready, the adverts' events go to it instead of the log alone.
+void AnalyticsServiceManager::LinkAdverts() {
+  AdsServices& ads = AdsServices::Get();
+  ads.logEvent = [](AdAnalyticsEvent event) {
+    switch (event) {
+      case AdAnalyticsEvent::ShowInterstitial: return AnalyticsManager::LogEventShowInterstitial();
+      case AdAnalyticsEvent::ImpdauInterPassed: return AnalyticsManager::LogEventImpdauInterPassed();
+      case AdAnalyticsEvent::ShowReward: return AnalyticsManager::LogEventShowReward();
+      case AdAnalyticsEvent::ImpdauRewardPassed: return AnalyticsManager::LogEventImpdauRewardPassed();
+      case AdAnalyticsEvent::ClickInterAds: return AnalyticsManager::LogEventClickInterAds();
+      case AdAnalyticsEvent::ClickRewardedVideoAds:
+        return AnalyticsManager::LogEventClickRewardedVideoAds();
+      case AdAnalyticsEvent::ClickBannerAds: return AnalyticsManager::LogEventClickBannerAds();
+      case AdAnalyticsEvent::ClickAOAAds: return AnalyticsManager::LogEventClickAOAAds();
+    }
+  };
+  ads.logAdImpression = [](const AdImpression& i) {
+    if (!IsExist()) return;
+    Instance()->LogAnalyticsEvent("ad_impression", {{"ad_platform", i.ad_platform},
+                                                    {"ad_source", i.ad_source},
+                                                    {"ad_unit_name", i.ad_unit_name},
+                                                    {"value", i.value},
+                                                    {"currency", i.currency}});
+  };
+}
+
 void AnalyticsServiceManager::OnDependencyCheck(sdk::DependencyStatus status) {
   dependencyStatus = status;
   if (status != sdk::DependencyStatus::Available) {
@@ -36,6 +63,7 @@ void AnalyticsServiceManager::OnDependencyCheck(sdk::DependencyStatus status) {
     return;
   }
   InitializeService();
+  LinkAdverts();
   AnalyticsManager::SetUserPropertyDayPlaying();
   engine::Log::Info(std::string("Analytics dependency status: ") + sdk::ToString(status));
 }

@@ -45,6 +45,7 @@ class AnalyticsServiceManager : public Tovane::Singleton<AnalyticsServiceManager
   void OnDependencyCheck(sdk::DependencyStatus status);
   void InitializeService();
   void OnRemoteConfigFetched();
+  void LinkAdverts();
 
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
