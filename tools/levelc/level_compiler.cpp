@@ -309,7 +309,7 @@ class Compiler {
       if (!boss) {
         // A body the parasite can bite and take: the game's plain enemy, until enemies
         // patrol and watch.
-        e["layer"] = "Enemy";
+        if (!options_.enemyLayer.empty()) e["layer"] = options_.enemyLayer;
         e["components"] =
             json::array({{{"type", "CapsuleCollider"},
                           {"center", Vec(0, h / 2, 0)},
