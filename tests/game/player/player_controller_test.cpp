@@ -9,9 +9,12 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/particles/particle_system.h"
 #include "engine/physics/box_collider.h"
+#include "game/player/camera_movement.h"
 #include "tests/game/player/player_fixture.h"
 
 namespace {
@@ -337,6 +340,70 @@ TEST_F(PlayerControllerTest, ASkillWithoutAPayloadChangesNothing) {
   Observer::Instance().Notify(ObserverName::SELLECT_SKILL);
   EXPECT_EQ(player_->skillType, MainSkill::Default);
   EXPECT_EQ(player_->rangeAtk, range);
+}
+
+TEST_F(PlayerControllerTest, WinFreezesThePlayerAndSwitchesOffEveryEnemyItTook) {
+  MakePlayer(3);  // a boss level: the bite turns the enemy, which stays in the level
+  EnemyBody* ally = MakeBody({0, 0, 1}, "Ally");
+  auto* animator = ally->gameObject().AddComponent<engine::Animator>();
+  rt_->RunFrames(50);
+  ASSERT_EQ(player_->mindControll.size(), 1u);
+  Observer::Instance().Notify(ObserverName::WIN, true);
+  EXPECT_FALSE(player_->allowMove);
+  EXPECT_FALSE(ally->enabled());
+  EXPECT_FALSE(animator->enabled());
+  player_->Move({0, 0, 1});
+  EXPECT_EQ(player_->rb->velocity(), Vector3::zero());
+}
+
+TEST_F(PlayerControllerTest, LimitXVolumesStopAndRestartTheCamerasFollow) {
+  MakePlayer();
+  engine::GameObject* rigObject = engine::GameObject::Create("CameraRig");
+  CameraMovement* rig = rigObject->AddComponent<CameraMovement>();
+  rig->openSelectSkill = true;
+  engine::GameObject* volume = engine::GameObject::Create("Narrow");
+  volume->SetTag("LimitX");
+  volume->transform().SetPosition({0, 0.5f, 2});
+  auto* box = volume->AddComponent<engine::BoxCollider>();
+  box->SetSize({4, 2, 1});
+  box->SetIsTrigger(true);
+  rt_->Frame();
+  player_->allowRotate = false;
+  int frames = 0;
+  while (!rig->freezeZ && frames++ < 60) {
+    player_->Move({0, 0, 1});
+    rt_->Frame();
+  }
+  EXPECT_TRUE(rig->freezeZ) << "entering the volume: manual follow, depth held";
+  EXPECT_FALSE(rig->openSelectSkill);
+  while (rig->freezeZ && frames++ < 120) {
+    player_->Move({0, 0, 1});
+    rt_->Frame();
+  }
+  EXPECT_FALSE(rig->freezeZ) << "leaving it: the free look again";
+  EXPECT_TRUE(rig->openSelectSkill);
+  EXPECT_GT(player_->transform().position().z, 2.5f);
+}
+
+TEST_F(PlayerControllerTest, TheSkinsAttackEventFlashesTheWeaponOfTheChosenSkill) {
+  MakePlayer();
+  PlayerSkin* skin = player_->currentSkin.get();
+  ASSERT_NE(skin, nullptr);
+  engine::ParticleSystem* flash = nullptr;
+  for (const engine::Ref<Weapon>& w : skin->weapons)
+    if (w->weaponType == MainSkill::Sword) {
+      flash = w->gameObject().AddComponent<engine::ParticleSystem>();
+      flash->main.playOnAwake = false;
+      w->effect = flash;
+    }
+  ASSERT_NE(flash, nullptr);
+  skin->GetCurrentWeapon();
+  EXPECT_EQ(skin->mainSkill, MainSkill::Default);
+  EXPECT_FALSE(flash->isPlaying());
+  Observer::Instance().Notify(ObserverName::SELLECT_SKILL, MainSkill::Sword);
+  skin->GetCurrentWeapon();
+  EXPECT_EQ(skin->mainSkill, MainSkill::Sword);
+  EXPECT_TRUE(flash->isPlaying());
 }
 
 TEST_F(PlayerControllerTest, SixTopicsAreHeldWhileThePlayerLivesAndDroppedWithIt) {
