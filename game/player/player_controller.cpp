@@ -254,10 +254,6 @@ void PlayerController::MoveToCamAngle(engine::Vector3 axis) {
     const float cameraAngle = CameraMovement::Instance() ? CameraMovement::Instance()->Angle() : 0;
     const float heading = std::atan2(axis.x, axis.z) * 57.29578f + cameraAngle + kHeadingOffset;
     const engine::Quaternion facing = engine::Quaternion::Euler({0, heading, 0});
-    if (rb)
-      rb->SetRotation(facing);
-    else
-      transform().SetRotation(facing);
     transform().SetRotation(facing);
     if (baseAttack && baseAttack->doAtk) {
       if (target)
