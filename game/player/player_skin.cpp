@@ -11,20 +11,27 @@ ENGINE_REGISTER_COMPONENT(PlayerSkin) {
   t.Field("animator", &PlayerSkin::animator);
   t.Field("renderer", &PlayerSkin::renderer);
   t.Field("bodyColor", &PlayerSkin::bodyColor);
+  t.Field("limbColor", &PlayerSkin::limbColor);
   t.Field("tint", &PlayerSkin::tint);
   t.Method("GetCurrentWeapon", &PlayerSkin::GetCurrentWeapon);
   t.Method("Foot", &PlayerSkin::Foot);
 }
 
+namespace {
+constexpr float kLimbShade = 0.8f;
+}  // namespace
+
 void PlayerSkin::Awake() {
   weapons.clear();
   for (Weapon* w : gameObject().GetComponentsInChildren<Weapon>(true)) weapons.emplace_back(w);
-  if (tint.a > 0)
-    for (engine::MeshRenderer* r : gameObject().GetComponentsInChildren<engine::MeshRenderer>(true))
-      if (r->color == bodyColor) {
-        r->color = tint;
-        r->material().color = tint;
-      }
+  if (tint.a <= 0) return;
+  const engine::Color limb{tint.r * kLimbShade, tint.g * kLimbShade, tint.b * kLimbShade, tint.a};
+  for (engine::MeshRenderer* r : gameObject().GetComponentsInChildren<engine::MeshRenderer>(true)) {
+    const engine::Color was = r->color;
+    if (was != bodyColor && was != limbColor) continue;
+    r->color = was == bodyColor ? tint : limb;
+    r->material().color = r->color;
+  }
 }
 
 void PlayerSkin::SetWeaponType(MainSkill skill) {

@@ -5,7 +5,8 @@
 // of one skill (Default is the bare look).
 //
 // The seven skins share one model: `tint` recolours every part drawn in `bodyColor`
-// (the model's own green), so a skin is the model, a colour and an accessory.
+// (the model's own green) and, a shade darker, every part in `limbColor`; so a skin is the
+// model, a colour and an accessory.
 
 #include <vector>
 
@@ -29,6 +30,8 @@ class PlayerSkin : public engine::Behaviour {
   // The object whose renderers draw the skin; hiding the parasite turns them off.
   engine::Ref<engine::GameObject> renderer;
   engine::Color bodyColor{0, 0, 0, 0};
+  // Parts drawn in limbColor (arms and legs) take the tint a shade darker.
+  engine::Color limbColor{0, 0, 0, 0};
   engine::Color tint{0, 0, 0, 0};  // alpha 0: keep the model's colours
 
   // Shows exactly the pieces whose weaponType is `skill`.

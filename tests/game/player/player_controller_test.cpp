@@ -14,6 +14,7 @@
 #include "engine/input/input.h"
 #include "engine/particles/particle_system.h"
 #include "engine/physics/box_collider.h"
+#include "engine/render/render_components.h"
 #include "game/player/camera_movement.h"
 #include "tests/game/player/player_fixture.h"
 
@@ -291,6 +292,14 @@ TEST_F(PlayerControllerTest, TheWornSkinIsTheOnlyActiveOneAndItsAnimatorDrivesTh
   ASSERT_TRUE(player_->animator);
   EXPECT_EQ(player_->animator.get(), player_->currentSkin->animator.get());
   EXPECT_EQ(player_->firstAnimator.get(), player_->animator.get());
+  // Its own colour on the shared model: the body in the tint, the limbs a shade darker.
+  const PlayerSkin& worn = *player_->currentSkin;
+  ASSERT_GT(worn.tint.a, 0);
+  EXPECT_EQ(worn.transform().Find("Body/Blob")->GetComponent<engine::MeshRenderer>()->color,
+            worn.tint);
+  const engine::Color leg =
+      worn.transform().Find("LegL/Leg")->GetComponent<engine::MeshRenderer>()->color;
+  EXPECT_NEAR(leg.g, worn.tint.g * 0.8f, 1e-5f);
   EXPECT_NE(dynamic_cast<const engine::AnimatorOverrideController*>(
                 player_->animator->runtimeAnimatorController.get()),
             nullptr)
