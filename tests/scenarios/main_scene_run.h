@@ -29,14 +29,17 @@ class MainSceneRun : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // Runs the Main scene on `level` with the script for `frames` frames.
-  std::vector<TopicLine> Run(const std::string& script, int64_t frames, int level) {
+  // Runs the Main scene on `level` with the script for `frames` frames, over `contentDir`
+  // (the game's content when empty); the scene is dumped to dumpFile() at the end.
+  std::vector<TopicLine> Run(const std::string& script, int64_t frames, int level,
+                             const std::string& contentDir = "") {
     const std::string input = dir_ + "/input.json";
     std::ofstream(input) << script;
     app::RunOptions o;
     o.headless = true;
     o.frames = frames;
-    o.contentDir = testing_support::ContentDir();
+    o.contentDir = contentDir.empty() ? testing_support::ContentDir() : contentDir;
+    o.dumpSceneFile = dumpFile();
     o.dataDir = dir_ + "/data";
     o.scene = "Main";
     o.quiet = true;
@@ -58,6 +61,8 @@ class MainSceneRun : public ::testing::Test {
     }
     return topics;
   }
+
+  std::string dumpFile() const { return dir_ + "/scene.json"; }
 
   // The frames on which `name` was published.
   static std::vector<int64_t> FramesOf(const std::vector<TopicLine>& topics,
