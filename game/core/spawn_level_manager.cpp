@@ -12,10 +12,12 @@
 #include "game/core/data/data_manager.h"
 #include "game/core/game_controller.h"
 #include "game/player/camera_movement.h"
+#include "game/player/player_controller.h"
 
 ENGINE_REGISTER_COMPONENT(SpawnLevelManager) {
   t.Field("navMeshSurface", &SpawnLevelManager::navMeshSurface);
   t.Field("maxLevel", &SpawnLevelManager::maxLevel);
+  t.Field("player", &SpawnLevelManager::player);
 }
 
 namespace {
@@ -95,11 +97,15 @@ void SpawnLevelManager::Awake() {
   fightBoss_ = controller->levelDatabase->levelDataObjects[size_t(choice.level - 1)].fightBoss;
 
   if (navMeshSurface) navMeshSurface->BuildNavMesh();
-  // Until the player is placed here, the camera rig follows the map's start point.
-  if (placed)
-    if (auto* camera = engine::FindObjectOfType<CameraMovement>())
-      if (engine::Transform* start = placed->transform().Find("PlayerStart"))
-        camera->targetFollow = start;
+  PlacePlayer(placed ? placed->transform().Find("PlayerStart") : nullptr);
+}
+
+void SpawnLevelManager::PlacePlayer(engine::Transform* start) {
+  player = engine::FindObjectOfType<PlayerController>();
+  if (!player) return;
+  engine::Transform& body = player->transform();
+  if (start) body.SetPositionAndRotation(start->position(), start->rotation());
+  if (auto* camera = engine::FindObjectOfType<CameraMovement>()) camera->targetFollow = &body;
 }
 
 void SpawnLevelManager::Start() {

@@ -2,7 +2,8 @@
 // SpawnLevelManager: the main scene's level loader. When the scene is built it picks the
 // level from the saved progress, places that level's map ("Maps/Level <n>") at the map's
 // own pose and rebuilds the navigation mesh over it, synchronously, so that everything the
-// map brings can path from its first frame. Each level start, retry or next level is a new
+// map brings can path from its first frame. Then it puts the scene's player on the map's
+// "PlayerStart" and hands it to the camera rig. Each level start, retry or next level is a new
 // load of the main scene, so this runs once per attempt.
 //
 // After the last level the game carries on from level 21: a saved level past the end of
@@ -24,6 +25,8 @@
 #include "engine/nav/nav_mesh_surface.h"
 #include "game/frame/singleton_component.h"
 
+class PlayerController;
+
 class SpawnLevelManager : public SingletonComponent<SpawnLevelManager> {
  public:
   // Where the game goes on after its last level.
@@ -35,6 +38,9 @@ class SpawnLevelManager : public SingletonComponent<SpawnLevelManager> {
   engine::Ref<engine::NavMeshSurface> navMeshSurface;
   // The number of level records in the game controller's level catalogue.
   int32_t maxLevel = 0;
+  // The scene's player, found at load, placed at the map's start and handed to the camera
+  // rig; other parts reach the player through it.
+  engine::Ref<PlayerController> player;
 
   // The resource path of a level's map: "Maps/Level 7".
   static std::string MapPath(int level);
@@ -54,5 +60,7 @@ class SpawnLevelManager : public SingletonComponent<SpawnLevelManager> {
   void Start() override;
 
  private:
+  // Puts the scene's player on `start` (if any) and makes the camera follow it.
+  void PlacePlayer(engine::Transform* start);
   bool fightBoss_ = false;
 };

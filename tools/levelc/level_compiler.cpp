@@ -306,6 +306,17 @@ class Compiler {
       float yaw = FacingOf(p);
       e["rotation"] = Vec(0, yaw, 0);
       const float h = boss ? 3.0f : 1.8f, w = boss ? 1.6f : 0.9f;
+      if (!boss) {
+        // A body the parasite can bite and take: the game's plain enemy, until enemies
+        // patrol and watch.
+        if (!options_.enemyLayer.empty()) e["layer"] = options_.enemyLayer;
+        e["components"] =
+            json::array({{{"type", "CapsuleCollider"},
+                          {"center", Vec(0, h / 2, 0)},
+                          {"radius", w / 2},
+                          {"height", h}},
+                         {{"type", "EnemyBody"}, {"characterType", std::string(1, p.letter)}}});
+      }
       AddChild(e, Body(Vec(0, h / 2, 0),
                        Mesh("capsule", Vec(w, h, w), boss ? "#7F1D1D" : EnemyColour(p.letter))));
       // A visor, so the facing reads from above.

@@ -8,6 +8,7 @@
 #include "engine/content/resources.h"
 #include "engine/content/template.h"
 #include "engine/core/game_object.h"
+#include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/nav/nav_mesh.h"
@@ -94,6 +95,8 @@ class MapChecker {
     // The Main scene's surface (content/Scenes/Main.json): the maps' 2-unit grid and the
     // agents' half-metre radius both fall on 50 cm voxels.
     surface->cellSize = 0.5f;
+    // Characters are not floor or walls: the enemies' bodies stay out of the mesh.
+    surface->layerMask = ~engine::LayerMask::GetMask({"Player", "Enemy"});
     surface->BuildNavMesh();
     if (!surface->hasData()) {
       Fail("no navigation mesh could be built over the map");

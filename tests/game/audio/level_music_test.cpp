@@ -1,7 +1,7 @@
 // The Main scene's music across level loads: the kept manager's background music runs on
 // through reloads of ordinary levels, a boss level switches to the boss music, and the next
 // ordinary level starts the background music again. Also: the scene wires the HUD joystick
-// and hands the map's start point to the camera rig.
+// and puts the player on the map's start point, followed by the camera rig.
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,10 @@
 #include "engine/scene/scene_manager.h"
 #include "game/audio/music_manager.h"
 #include "game/core/data/data_manager.h"
+#include "game/core/spawn_level_manager.h"
 #include "game/player/camera_movement.h"
 #include "game/player/joystick_manager.h"
+#include "game/player/player_controller.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -77,7 +79,15 @@ TEST_F(LevelMusicTest, MainSceneWiresTheJoystickAndTheCameraTarget) {
   CameraMovement* rig = CameraMovement::Instance();
   ASSERT_NE(rig, nullptr);
   ASSERT_TRUE(rig->targetFollow);
-  EXPECT_EQ(rig->targetFollow->gameObject().name(), "PlayerStart");
+  // The loader put the player on the map's start point and handed it to the rig.
+  SpawnLevelManager* loader = SpawnLevelManager::Instance();
+  ASSERT_NE(loader, nullptr);
+  ASSERT_TRUE(loader->player);
+  EXPECT_EQ(rig->targetFollow.get(), &loader->player->transform());
+  const engine::GameObject* map = engine::GameObject::Find("Level 3");
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(loader->player->transform().position(),
+            map->transform().Find("PlayerStart")->position());
   EXPECT_EQ(rig->freeLook->follow.get(), rig->targetFollow.get());
 }
 

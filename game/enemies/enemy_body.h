@@ -1,0 +1,31 @@
+#pragma once
+// EnemyBody: the plainest enemy there is: it stands where the map put it, can be bitten,
+// taken, controlled, hurt and killed, and does nothing else. Maps place one on every
+// enemy until the enemies walk, watch and shoot; tests use it as the body to bite.
+
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "game/enemies/enemy.h"
+
+class EnemyBody : public Enemy {
+ public:
+  // Read back by tests and tools.
+  bool parasitized = false;
+  bool visionRemoved = false;
+  engine::Ref<engine::GameObject> controlledBy;
+  engine::Transform* parasite = nullptr;
+
+  void Move(engine::Vector3 dir) override;
+  void Attack() override;
+  void OnChange(engine::Transform* parasitic) override;
+  void OnControlled(engine::GameObject* owner) override;
+  void TakeDamage(int32_t damage) override;
+  void UnParasitic() override;
+  void RemoveVision() override;
+  engine::Animator* HostAnimator() override;
+
+  void Start() override;
+
+ private:
+  void Die();
+};

@@ -1,0 +1,81 @@
+#pragma once
+// A headless run of the Main scene from an input script, for the scenario tests: the
+// trace's topics in order, and its error log lines.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/runner.h"
+#include "tests/support/test_runtime.h"
+
+namespace scenario {
+
+struct TopicLine {
+  std::string name;
+  int64_t frame;
+};
+
+class MainSceneRun : public ::testing::Test {
+ protected:
+  explicit MainSceneRun(std::string tag) : tag_(std::move(tag)) {}
+  void SetUp() override {
+    dir_ = testing_support::MakeTempDir(tag_);
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Runs the Main scene on `level` with the script for `frames` frames, over `contentDir`
+  // (the game's content when empty); the scene is dumped to dumpFile() at the end.
+  std::vector<TopicLine> Run(const std::string& script, int64_t frames, int level,
+                             const std::string& contentDir = "") {
+    const std::string input = dir_ + "/input.json";
+    std::ofstream(input) << script;
+    app::RunOptions o;
+    o.headless = true;
+    o.frames = frames;
+    o.contentDir = contentDir.empty() ? testing_support::ContentDir() : contentDir;
+    o.dumpSceneFile = dumpFile();
+    o.dataDir = dir_ + "/data";
+    o.scene = "Main";
+    o.quiet = true;
+    o.level = level;
+    o.inputFile = input;
+    o.traceFile = dir_ + "/trace.jsonl";
+    EXPECT_EQ(app::Run(o), 0);
+    std::vector<TopicLine> topics;
+    std::ifstream trace(o.traceFile);
+    for (std::string line; std::getline(trace, line);) {
+      // Lines start {"frame":N,"t":...,"kind":"..." (docs/trace.md).
+      const int64_t frame = std::stoll(line.substr(line.find(':') + 1));
+      if (line.find(R"("kind":"topic")") != std::string::npos) {
+        const std::string key = R"("name":")";
+        const size_t at = line.find(key) + key.size();
+        topics.push_back({line.substr(at, line.find('"', at) - at), frame});
+      }
+      if (line.find(R"("level":"error")") != std::string::npos) errors_.push_back(line);
+    }
+    return topics;
+  }
+
+  std::string dumpFile() const { return dir_ + "/scene.json"; }
+
+  // The frames on which `name` was published.
+  static std::vector<int64_t> FramesOf(const std::vector<TopicLine>& topics,
+                                       const std::string& name) {
+    std::vector<int64_t> frames;
+    for (const TopicLine& t : topics)
+      if (t.name == name) frames.push_back(t.frame);
+    return frames;
+  }
+
+  std::string tag_;
+  std::string dir_;
+  std::vector<std::string> errors_;
+};
+
+}  // namespace scenario
