@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "game/services/advertisements.h"
+#include "game/services/analytics_service_manager.h"
 #include "game/services/app_open_ad_manager.h"
 
 ENGINE_REGISTER_COMPONENT(AdsShowcase) {
@@ -13,9 +14,12 @@ ENGINE_REGISTER_COMPONENT(AdsShowcase) {
 
 void AdsShowcase::Start() {
   // The start-up order of the services: app-open adverts (which start the mediation
-  // service), then the facade.
+  // service), the facade, then analytics, which takes over the adverts' events once its
+  // dependency check is done.
   if (AppOpenAdManager* aoa = AppOpenAdManager::Instance()) aoa->Initialize();
   if (Advertisements* ads = Advertisements::Instance()) ads->Initialize();
+  if (AnalyticsServiceManager* analytics = AnalyticsServiceManager::Instance())
+    analytics->Initialize();
 }
 
 void AdsShowcase::Update() {

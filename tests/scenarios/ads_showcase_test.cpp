@@ -48,10 +48,14 @@ class AdsShowcaseTest : public ::testing::Test {
     return texts;
   }
 
-  // Index of the first text at or after `from` equal to `want`, or -1.
+  // Index of the first text at or after `from` equal to `want` (or, when `want` ends in a
+  // space, starting with it: the analytics lines go on with their parameters), or -1.
   static int Find(const std::vector<std::string>& texts, const std::string& want, int from) {
-    for (int i = std::max(from, 0); i < int(texts.size()); ++i)
-      if (texts[size_t(i)] == want) return i;
+    const bool prefix = !want.empty() && want.back() == ' ';
+    for (int i = std::max(from, 0); i < int(texts.size()); ++i) {
+      const std::string& t = texts[size_t(i)];
+      if (prefix ? t.rfind(want, 0) == 0 : t == want) return i;
+    }
     return -1;
   }
 
@@ -65,21 +69,19 @@ TEST_F(AdsShowcaseTest, FilledLoads_AnInterstitialThenARewardedVideoWithTheirEve
       "CustomMediationAds Init Complete",
       "Mediation: Interstitial loaded: showcase-interstitial",
       "Interstitial loaded from CustomMediationAds",
-      "Ads analytics: LogEventShowInterstitial",
-      "Ads analytics: LogEventImpdauInterPassed",
+      "Analytics event show_interstitial_ads ",
+      "Analytics event impdau_inter_passed ",
       "Mediation: Interstitial displayed: showcase-interstitial",
       "Mediation: Interstitial revenue paid: 0.0125 USD",
-      "Ads analytics: ad_impression ad_platform=LocalMediation ad_source=LocalNetwork "
-      "ad_unit_name=showcase-interstitial value=0.0125 currency=USD",
+      "Analytics event ad_impression ",
       "Mediation: Interstitial hidden: showcase-interstitial",
       "CustomMediationAds interstitial ad was closed",
       "AdsShowcase: interstitial over",
       "Rewarded video loaded from CustomMediationAds",
       "Mediation: Rewarded displayed: showcase-rewarded",
-      "Ads analytics: ad_impression ad_platform=LocalMediation ad_source=LocalNetwork "
-      "ad_unit_name=showcase-rewarded value=0.0125 currency=USD",
-      "Ads analytics: LogEventShowReward",
-      "Ads analytics: LogEventImpdauRewardPassed",
+      "Analytics event ad_impression ",
+      "Analytics event show_rewarded_ads ",
+      "Analytics event impdau_reward_passed ",
       "Rewarded video was completed: 1 coins",
       "Mediation: Rewarded hidden: showcase-rewarded",
       "CustomMediationAds rewarded video was closed (completed: true)",
@@ -90,6 +92,28 @@ TEST_F(AdsShowcaseTest, FilledLoads_AnInterstitialThenARewardedVideoWithTheirEve
     const int found = Find(texts, want, at);
     ASSERT_GE(found, 0) << "missing, or out of order: " << want;
     at = found + 1;
+  }
+
+  // The same events, with their parameters, wait in the analytics event store.
+  app::RunOptions o;
+  o.contentDir = testing_support::ContentDir();
+  o.dataDir = dir_ + "/data";
+  o.analyticsLog = true;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(app::Run(o), 0);
+  const std::string stored = testing::internal::GetCapturedStdout();
+  size_t pos = 0;
+  for (const char* want :
+       {"event show_interstitial_ads {\"has_ads\":\"Yes\"", "event impdau_inter_passed",
+        "event ad_impression {\"ad_platform\":\"LocalMediation\",\"ad_source\":"
+        "\"LocalNetwork\",\"ad_unit_name\":\"showcase-interstitial\"",
+        "event ad_impression {\"ad_platform\":\"LocalMediation\",\"ad_source\":"
+        "\"LocalNetwork\",\"ad_unit_name\":\"showcase-rewarded\"",
+        "event show_rewarded_ads", "event impdau_reward_passed"}) {
+    const size_t found = stored.find(want, pos);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order in the store: " << want
+                                        << "\n" << stored;
+    pos = found + 1;
   }
 }
 
