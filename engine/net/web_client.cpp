@@ -64,6 +64,7 @@ std::string SchemeOf(const std::string& url) {
 struct Transfer {
   RequestId id = 0;
   WebRequest request;
+  WorkerTicket ticket;  // dropped unposted (cancelled, shut down): abandoned
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
   std::string body;
@@ -178,9 +179,9 @@ struct WebClient::Impl : std::enable_shared_from_this<Impl> {
     if (done) done(response);
   }
 
-  void Post(RequestId id, WebResponse response) {
+  void Post(RequestId id, const WorkerTicket& ticket, WebResponse response) {
     std::weak_ptr<Impl> self = weak_from_this();
-    inbox->Post([self, id, r = std::move(response)]() mutable {
+    inbox->Post(ticket, [self, id, r = std::move(response)]() mutable {
       if (auto impl = self.lock()) impl->Deliver(id, std::move(r));
     });
   }
@@ -231,7 +232,7 @@ struct WebClient::Impl : std::enable_shared_from_this<Impl> {
         if (!Configure(*t)) {
           WebResponse r;
           r.error = "could not start a transfer";
-          Post(t->id, std::move(r));
+          Post(t->id, t->ticket, std::move(r));
           continue;
         }
         curl_multi_add_handle(multi, t->easy);
@@ -252,7 +253,7 @@ struct WebClient::Impl : std::enable_shared_from_this<Impl> {
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
         const CURLcode code = msg->data.result;
         curl_multi_remove_handle(multi, msg->easy_handle);
-        Post(t->id, Finish(*t, code));
+        Post(t->id, t->ticket, Finish(*t, code));
         active.erase(t->id);
       }
       curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
@@ -278,16 +279,21 @@ RequestId WebClient::Send(WebRequest request, WebCallback done) {
   Impl& impl = *impl_;
   const RequestId id = ++impl.lastId;
   impl.callbacks.emplace(id, std::move(done));
+  // The ticket makes a headless run deliver the answer on the next frame, however long the
+  // transfer takes (its time limits bound the wait).
+  const char* method = request.method == WebRequest::Method::Post ? "POST " : "GET ";
+  WorkerTicket ticket = impl.inbox->Expect("web request " + (method + LoggableUrl(request.url)));
   const std::string scheme = SchemeOf(request.url);
   if (scheme != "http" && scheme != "https") {
     WebResponse r;
     r.result = WebResponse::Result::BadUrl;
     r.error = scheme.empty() ? "not a URL" : "the scheme '" + scheme + "' is not http or https";
-    impl.Post(id, std::move(r));
+    impl.Post(id, ticket, std::move(r));
     return id;
   }
   auto t = std::make_unique<Transfer>();
   t->id = id;
+  t->ticket = std::move(ticket);
   t->request = std::move(request);
   {
     std::lock_guard lock(impl.mutex);

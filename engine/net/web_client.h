@@ -2,7 +2,8 @@
 // WebClient: the engine's web requests (GET of text or bytes, POST of a body) over
 // libcurl. Transfers run on one worker thread, several at a time; every result is
 // delivered on the main thread in the frame's worker-results step (engine/core/
-// worker_results.h), never inside Send.
+// worker_results.h), never inside Send. Each request takes a worker-results ticket, so in
+// a headless run its answer lands on the frame after Send, in the order of the Sends.
 //
 // Every request is bounded: only http and https (redirects too), at most maxRedirects
 // redirects, a connection and a whole-transfer time limit, and a body size limit (the

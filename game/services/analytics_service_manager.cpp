@@ -18,12 +18,14 @@ void AnalyticsServiceManager::Initialize() {
   engine::Log::Info("Initialize " + std::string(engine::TypeName<AnalyticsServiceManager>()));
   if (!remoteConfigManager) remoteConfigManager = std::make_unique<RemoteConfigManager>();
   // The service's continuation runs on its worker thread; everything it leads to happens
-  // on the main thread, at the next worker-results step.
+  // on the main thread, at the worker-results step (headless: of the next frame, whenever
+  // the check finishes).
   std::shared_ptr<engine::WorkerInbox> inbox = engine::WorkerResults::Current().inbox();
+  const engine::WorkerTicket ticket = inbox->Expect("analytics dependency check");
   std::weak_ptr<bool> alive = alive_;
   sdk::Analytics::Current().CheckAndFixDependenciesAsync(
-      [inbox, alive, this](sdk::DependencyStatus status) {
-        inbox->Post([alive, this, status] {
+      [inbox, ticket, alive, this](sdk::DependencyStatus status) {
+        inbox->Post(ticket, [alive, this, status] {
           if (auto a = alive.lock(); a && *a) OnDependencyCheck(status);
         });
       });

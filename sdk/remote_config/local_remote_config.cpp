@@ -115,7 +115,9 @@ bool LocalRemoteConfig::ParseValues(const std::string& body, const std::string& 
 void LocalRemoteConfig::Complete(ConfigCallback done, ConfigTask task) {
   if (!done) return;
   std::weak_ptr<bool> alive = alive_;
-  engine::WorkerResults::Current().inbox()->Post([alive, done = std::move(done), task] {
+  // Ticketed like the fetches, so every completion keeps the order of its request.
+  auto inbox = engine::WorkerResults::Current().inbox();
+  inbox->Post(inbox->Expect("remote config task"), [alive, done = std::move(done), task] {
     if (auto a = alive.lock(); a && *a) done(task);
   });
 }
@@ -184,8 +186,9 @@ void LocalRemoteConfig::FetchAsync(int64_t cacheExpirationSeconds, ConfigCallbac
   }
   if (fileReader_.joinable()) fileReader_.join();
   auto inbox = engine::WorkerResults::Current().inbox();
-  fileReader_ =
-      std::thread([this, alive, inbox, done, path = source_.file, limit = source_.maxBytes] {
+  const engine::WorkerTicket ticket = inbox->Expect("remote config read of " + source_.file);
+  fileReader_ = std::thread(
+      [this, alive, inbox, ticket, done, path = source_.file, limit = source_.maxBytes] {
         std::string body, error;
         std::ifstream in(path, std::ios::binary);
         if (!in) {
@@ -197,7 +200,7 @@ void LocalRemoteConfig::FetchAsync(int64_t cacheExpirationSeconds, ConfigCallbac
           if (body.size() > limit)
             error = path + " is larger than " + std::to_string(limit) + " bytes";
         }
-        inbox->Post([this, alive, done, ok = error.empty(), body = std::move(body), error] {
+        inbox->Post(ticket, [this, alive, done, ok = error.empty(), body = std::move(body), error] {
           if (auto a = alive.lock(); !a || !*a) return;
           Fetched(ok, body, error, done);
         });

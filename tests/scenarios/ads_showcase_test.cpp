@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,25 +21,32 @@ class AdsShowcaseTest : public ::testing::Test {
   void SetUp() override { dir_ = testing_support::MakeTempDir("ads-showcase"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // The log texts of a headless run of the showcase.
-  std::vector<std::string> Run(std::vector<std::string> settings, int64_t frames,
-                               const std::string& script = "") {
+  // A headless run of the showcase with its data and trace in `folder`; the trace's path.
+  std::string RunInto(const std::string& folder, std::vector<std::string> settings, int64_t frames,
+                      const std::string& script = "") {
+    std::filesystem::create_directories(folder);
     app::RunOptions o;
     o.headless = true;
     o.frames = frames;
     o.contentDir = testing_support::ContentDir();
-    o.dataDir = dir_ + "/data";
+    o.dataDir = folder + "/data";
     o.scene = "AdsShowcase";
     o.quiet = true;
     o.settings = std::move(settings);
-    o.traceFile = dir_ + "/trace.jsonl";
+    o.traceFile = folder + "/trace.jsonl";
     if (!script.empty()) {
-      o.inputFile = dir_ + "/input.json";
+      o.inputFile = folder + "/input.json";
       std::ofstream(o.inputFile) << script;
     }
     EXPECT_EQ(app::Run(o), 0);
+    return o.traceFile;
+  }
+
+  // The log texts of a headless run of the showcase (data in <dir>/data).
+  std::vector<std::string> Run(std::vector<std::string> settings, int64_t frames,
+                               const std::string& script = "") {
     std::vector<std::string> texts;
-    std::ifstream trace(o.traceFile);
+    std::ifstream trace(RunInto(dir_, std::move(settings), frames, script));
     const std::string key = R"("text":")";
     for (std::string line; std::getline(trace, line);) {
       const size_t at = line.find(key);
@@ -127,6 +135,18 @@ TEST_F(AdsShowcaseTest, TheCloseButtonEndsTheRewardedVideoEarlyAndNothingIsPaid)
   ASSERT_GE(shown, 0);
   EXPECT_GT(Find(texts, "AdsShowcase: reward not earned", shown), shown);
   EXPECT_EQ(Find(texts, "Rewarded video was completed: 1 coins", 0), -1);
+}
+
+// The same seed and input give the same trace, byte for byte, though the analytics
+// dependency check and the remote configuration finish on other threads whenever they do.
+TEST_F(AdsShowcaseTest, TwoRuns_GiveByteIdenticalTraces) {
+  std::vector<std::string> traces;
+  for (const char* name : {"/first", "/second"}) {
+    std::ifstream in(RunInto(dir_ + name, {"ads.fill=1"}, 900));
+    traces.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_NE(traces[0].find("Analytics dependency status: Available"), std::string::npos);
+  EXPECT_EQ(traces[0], traces[1]);  // a failure shows the lines that differ
 }
 
 TEST_F(AdsShowcaseTest, NoFill_NothingShowsAndTheLoadsBackOff) {

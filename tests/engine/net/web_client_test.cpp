@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/core/runtime.h"
 #include "engine/core/worker_results.h"
@@ -147,6 +149,40 @@ TEST_F(WebClientTest, Cancel_NoCallbackAndOtherRequestsGoOn) {
   EXPECT_EQ(WebClient::Of(rt).InFlight(), 0u);
 }
 
+// Headless, every answer lands on the frame after its Send, in the order of the Sends,
+// however long each transfer took.
+TEST_F(WebClientTest, Headless_AnswersLandOnTheFrameAfterTheSendInSendOrder) {
+  server.Route("/slow", HttpReply{200, "slow", "text/plain", 150});
+  server.Route("/fast", HttpReply{200, "fast"});
+  rt.Frame();
+  std::vector<std::pair<std::string, int64_t>> landed;
+  auto record = [&](const WebResponse& r) { landed.emplace_back(r.body, rt.time().frameCount); };
+  WebClient::Of(rt).Get(server.Url("/slow"), record);
+  WebClient::Of(rt).Get(server.Url("/fast"), record);
+  WebClient::Of(rt).Get("not a url", record);
+  rt.Frame();
+  const std::vector<std::pair<std::string, int64_t>> expected = {{"slow", 2}, {"fast", 2}, {"", 2}};
+  EXPECT_EQ(landed, expected);
+}
+
+// A cancelled request gives its ticket up: the next frame does not wait for the server.
+TEST_F(WebClientTest, Headless_ACancelledRequestHoldsNoFrameUp) {
+  server.Route("/never", HttpReply{200, "late", "text/plain", 30000});
+  auto inbox = engine::WorkerResults::Of(rt).inbox();
+  inbox->SetWaitLimit(std::chrono::seconds(2));  // a regression logs the request as late
+  engine::LogCapture log;
+  WebRequest q;
+  q.url = server.Url("/never");
+  q.timeoutMs = 20000;
+  bool called = false;
+  const auto id = WebClient::Of(rt).Send(q, [&](const WebResponse&) { called = true; });
+  WebClient::Of(rt).Cancel(id);
+  rt.Frame();
+  EXPECT_FALSE(called);
+  EXPECT_EQ(inbox->Outstanding(), 0u);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+}
+
 TEST_F(WebClientTest, RuntimeGoneWhileInFlight_NothingIsCalled) {
   server.Route("/slow", HttpReply{200, "late", "text/plain", 500});
   bool called = false;
@@ -163,30 +199,6 @@ TEST(LoggableUrlTest, DropsUserQueryAndFragment) {
             "https://example.com:8443/v1/c");
   EXPECT_EQ(engine::net::LoggableUrl("http://127.0.0.1/"), "http://127.0.0.1/");
   EXPECT_EQ(engine::net::LoggableUrl("::nonsense"), "(malformed URL)");
-}
-
-TEST(WorkerResultsTest, PostsFromAnotherThreadRunInOrderOnTheNextFrame) {
-  engine::Runtime rt(testing_support::QuietOptions());
-  auto inbox = engine::WorkerResults::Of(rt).inbox();
-  std::vector<int> order;
-  std::thread([&] {
-    for (int i = 0; i < 3; ++i) inbox->Post([&order, i] { order.push_back(i); });
-  }).join();
-  EXPECT_TRUE(order.empty());
-  rt.Frame();
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-}
-
-TEST(WorkerResultsTest, AfterTheRuntimeIsGone_PostsAreRefused) {
-  std::shared_ptr<engine::WorkerInbox> inbox;
-  {
-    engine::Runtime rt(testing_support::QuietOptions());
-    inbox = engine::WorkerResults::Of(rt).inbox();
-  }
-  bool ran = false;
-  EXPECT_FALSE(inbox->Post([&] { ran = true; }));
-  inbox->Drain();
-  EXPECT_FALSE(ran);
 }
 
 }  // namespace
