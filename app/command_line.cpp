@@ -59,6 +59,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, RunOptions& o) {
           ->check(CLI::PositiveNumber);
   cli.add_flag("--check-levels", o.checkLevels,
                "Check every level map and exit (status 1 on any problem)");
+  cli.add_flag("--notifications", o.listNotifications,
+               "List the scheduled local notifications of the data folder and exit");
   std::vector<std::string> shot;
   auto* shotOpt =
       cli.add_option("--mapshot", shot, "Write a top-down PNG of level N's map to FILE and exit")
