@@ -10,9 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
 #include "engine/prefs/preferences_store.h"
+#include "engine/ui/text.h"
 #include "game/services/notification_manager.h"
+#include "game/services/notification_runner.h"
 #include "sdk/notifications/local_notifications.h"
 #include "tests/support/test_runtime.h"
 
@@ -128,6 +134,32 @@ TEST_F(NotificationManagerTest, TypeWithoutConfigSchedulesNothing) {
   NotificationManager& m = Manager(At(2026, 6, 1, 8));
   m.SendNotification(NotiType::STAGE_REQUIRE_12, At(2026, 6, 2, 12));
   EXPECT_TRUE(sdk::LocalNotifications::Current().scheduled().empty());
+}
+
+TEST_F(NotificationManagerTest, DueWhileRunningShowsALogLineAndAToast) {
+  const int64_t start = At(2026, 6, 30, 22);  // after 21:00: nothing left this month
+  NotificationManager& m = NotificationManager::Instance();
+  m.now = [start] { return start + int64_t(engine::Time::unscaledTime()); };
+  m.Initialize();  // this month is planned (nothing left after 21:00 on the 30th)
+  m.SendNotification("Psst", "A host is waiting", start + 2);
+  engine::LogCapture log;
+  auto* go = engine::GameObject::Create("Services");
+  go->AddComponent<NotificationRunner>();
+  rt_->RunFrames(60);
+  EXPECT_FALSE(log.ContainsSubstring("Notification: "));
+  rt_->RunFrames(2 * 60);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "Notification: Psst | A host is waiting"));
+  engine::GameObject* toast = engine::GameObject::Find("NotificationToast");
+  ASSERT_TRUE(toast);
+  EXPECT_TRUE(toast->activeSelf());
+  EXPECT_EQ(toast->transform().Find("Toast/Title")->gameObject().GetComponent<engine::Text>()->text,
+            "Psst");
+  rt_->RunFrames(5 * 60);
+  EXPECT_FALSE(toast->activeSelf());
+  EXPECT_TRUE(sdk::LocalNotifications::Current().scheduled().empty());
+  // Going to the background schedules the two return reminders.
+  go->GetComponent<NotificationRunner>()->OnApplicationPause(true);
+  EXPECT_EQ(sdk::LocalNotifications::Current().scheduled().size(), 2u);
 }
 
 }  // namespace
