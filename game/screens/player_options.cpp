@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/prefs/preferences_store.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/text.h"
 #include "game/audio/music_manager.h"
 
 namespace {
@@ -61,3 +63,9 @@ engine::Color PlayerOptions::ConeColor(bool alert) {
 }
 
 int PlayerOptions::TextSize(int size) { return largerText() ? size + size / 4 : size; }
+
+void PlayerOptions::EnlargeTexts(engine::GameObject& root) {
+  if (!largerText()) return;
+  for (engine::Text* t : root.GetComponentsInChildren<engine::Text>(true))
+    t->fontSize = TextSize(t->fontSize);
+}

@@ -13,6 +13,10 @@
 
 #include "engine/core/math.h"
 
+namespace engine {
+class GameObject;
+}
+
 class PlayerOptions {
  public:
   PlayerOptions() = delete;
@@ -45,4 +49,7 @@ class PlayerOptions {
   static engine::Color ConeColor(bool alert);
   // Text size for a template's size under "LargerText" (a quarter larger).
   static int TextSize(int size);
+  // Under "LargerText", makes every label under `root` one step larger (dialogs and boxes
+  // call it when they are made).
+  static void EnlargeTexts(engine::GameObject& root);
 };

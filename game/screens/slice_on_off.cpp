@@ -3,6 +3,7 @@
 #include "engine/content/type_registry.h"
 #include "engine/core/transform.h"
 #include "engine/tween/shortcuts.h"
+#include "game/screens/player_options.h"
 
 ENGINE_REGISTER_COMPONENT(SliceOnOff) {
   t.Field("isOn", &SliceOnOff::isOn);
@@ -26,7 +27,8 @@ void SliceOnOff::SetOn(bool on) {
     done();
     return;
   }
-  engine::DOLocalMove(circle->transform(), on ? pointOn : pointOff, kSlideSeconds)
+  engine::DOLocalMove(circle->transform(), on ? pointOn : pointOff,
+                      PlayerOptions::TweenSeconds(kSlideSeconds))
       .SetUpdate(true)
       .SetLink(gameObject())
       .OnComplete(std::move(done));

@@ -11,7 +11,9 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
 #include "engine/prefs/preferences_store.h"
+#include "engine/ui/text.h"
 #include "game/audio/music_manager.h"
 #include "game/audio/vibration_manager.h"
 #include "game/screens/dialog_manager.h"
@@ -131,6 +133,20 @@ TEST_F(SettingsDialogsTest, ComfortOptionsPersist) {
   EXPECT_FALSE(PlayerOptions::largerText());
   EXPECT_FLOAT_EQ(PlayerOptions::musicVolume(), 0.25f);
   EXPECT_FLOAT_EQ(PlayerOptions::TweenSeconds(0.3f), 0.1f);
+}
+
+TEST_F(SettingsDialogsTest, LargerTextAndReducedMotionReachTheDialogs) {
+  PlayerOptions::largerText(true);
+  PlayerOptions::reducedMotion(true);
+  ConsentDialog* d = ConsentDialog::Setup();
+  ASSERT_TRUE(d);
+  engine::Text* title =
+      d->transform().Find("Panel/Header/Title")->gameObject().GetComponent<engine::Text>();
+  EXPECT_EQ(title->fontSize, 90) << "72 one step larger";
+  Seconds(0.2);
+  EXPECT_FLOAT_EQ(d->mainPanel->transform().localScale().x, 1) << "popped in within 0.17 s";
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0);
+  d->OnClickNo();
 }
 
 TEST_F(SettingsDialogsTest, SettingsDialogStoresBothSwitches) {
