@@ -208,6 +208,8 @@ void SettingsDialog::SoundOn(bool on) { StoreInt(kSoundOnKey, on ? 1 : 0); }
 bool SettingsDialog::VibrationOn() { return Prefs().GetInt(kVibrationOnKey, 1) == 1; }
 void SettingsDialog::VibrationOn(bool on) { StoreInt(kVibrationOnKey, on ? 1 : 0); }
 
+SettingsDialog* DialogManager::OpenSettingsGame() { return Open<SettingsDialog>(); }
+
 void SettingsDialog::Start() {
   if (soundToggle)
     soundToggle->onValueChanged.AddListener(*this, [this](bool v) { SetSoundToggle(v); });

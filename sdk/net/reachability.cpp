@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -33,6 +34,7 @@ Reachability::Reachability() {
   host = s.GetString("net.probe_host", "");
   port = s.GetInt("net.probe_port", port);
   timeoutMs = s.GetInt("net.probe_timeout_ms", timeoutMs);
+  waitForProbe = engine::Runtime::Current().options().headless;
 }
 
 Reachability::~Reachability() = default;
@@ -50,6 +52,12 @@ void Reachability::Prime() {
 bool Reachability::Sample() {
   if (forcedOffline) return false;
   if (answer) return answer();
+  if (waitForProbe) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * timeoutMs);
+    while (state_->running && !state_->finished && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   if (state_->finished.exchange(false)) last_ = state_->result;
   Prime();
   return last_;

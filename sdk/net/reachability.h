@@ -31,6 +31,9 @@ class Reachability {
   void Prime();
 
   bool forcedOffline = false;
+  // Headless runs wait for the running probe in Sample (at most twice the time-out), so a
+  // run and its replay see the same answers at the same frames; the window never waits.
+  bool waitForProbe = false;
   std::string host;
   int port = 80;
   int timeoutMs = 1500;

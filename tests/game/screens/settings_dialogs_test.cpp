@@ -150,8 +150,10 @@ TEST_F(SettingsDialogsTest, LargerTextAndReducedMotionReachTheDialogs) {
 }
 
 TEST_F(SettingsDialogsTest, SettingsDialogStoresBothSwitches) {
-  SettingsDialog* d = SettingsDialog::Setup();
+  SettingsDialog* d = DialogManager::Instance().OpenSettingsGame();
   ASSERT_TRUE(d && d->soundToggle && d->soundToggleOnGraphic);
+  EXPECT_EQ(d, SettingsDialog::Setup());
+  EXPECT_TRUE(d->gameObject().activeSelf());
   rt_->Frame();
   d->soundToggle->SetIsOn(false);
   EXPECT_FALSE(SettingsDialog::SoundOn());
