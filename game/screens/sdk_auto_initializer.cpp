@@ -43,7 +43,8 @@ void SdkAutoInitializer::Start() {
   ran = true;
   engine::DontDestroyOnLoad(&gameObject());
   rt.sleepTimeout = NeverSleep::kNeverSleep;
-  rt.logger().SetDebugEnabled(enableDebugLog);
+  // Switches debug lines on; never off, so that --debug-log still holds.
+  if (enableDebugLog) rt.logger().SetDebugEnabled(true);
   AdsServices& ads = AdsServices::Get();
   if (!ads.showLoadingAds) ads.showLoadingAds = [] { LoadingAdsCanvas::Instance().ShowLoading(); };
   if (!ads.hideLoadingAds) ads.hideLoadingAds = [] { LoadingAdsCanvas::Instance().HideLoading(); };

@@ -1,7 +1,8 @@
 #pragma once
 // SdkAutoInitializer: the first scene's start-up of the outside services. On its first
-// frame it keeps the screen awake, sets debug logging, and samples network reachability
-// every second of real time (so adverts and dialogs that pause the game do not stop it):
+// frame it keeps the screen awake, switches debug logging on when asked, and samples network
+// reachability every second of real time (so adverts and dialogs that pause the game do not stop
+// it):
 // - the first online sample within 60 s starts the services, in order and as switched on:
 //   app tracking transparency, app-open adverts, adverts, analytics (and hands a stored
 //   consent answer to both). With no connection in the first 60 s they stay off until the

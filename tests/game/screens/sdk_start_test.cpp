@@ -1,13 +1,18 @@
 // The start-up of the outside services on reachability, the no-connection notice, the
 // no-advert notice, and the reachability service itself.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/content/settings.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
@@ -132,6 +137,27 @@ TEST(ReachabilityTest, ForcedOfflineNeverAsks) {
   EXPECT_FALSE(r.Sample());
   r.forcedOffline = false;
   EXPECT_TRUE(r.Sample());
+}
+
+TEST(ReachabilityTest, OfflineSettingForcesNoConnection) {
+  engine::Runtime rt(testing_support::QuietOptions());
+  EXPECT_FALSE(sdk::Reachability().forcedOffline) << "Game.json declares it off";
+  engine::Settings::Current().Set("net.offline", "1");
+  EXPECT_TRUE(sdk::Reachability().forcedOffline);
+}
+
+TEST(ReachabilityTest, ProbeConnectsToAListeningHost) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(fd, 1), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  EXPECT_TRUE(sdk::Reachability::Probe("127.0.0.1", ntohs(addr.sin_port), 500));
+  close(fd);
 }
 
 TEST(ReachabilityTest, ProbeOfAClosedLocalPortFailsQuickly) {
