@@ -61,6 +61,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, RunOptions& o) {
                "Check every level map and exit (status 1 on any problem)");
   cli.add_flag("--analytics-log", o.analyticsLog,
                "Print the analytics events stored in the data folder and exit");
+  cli.add_flag("--notifications", o.listNotifications,
+               "List the scheduled local notifications of the data folder and exit");
   std::vector<std::string> shot;
   auto* shotOpt =
       cli.add_option("--mapshot", shot, "Write a top-down PNG of level N's map to FILE and exit")

@@ -25,6 +25,7 @@
 #include "engine/ui/ui_renderer.h"
 #include "game/core/data/data_manager.h"
 #include "sdk/analytics/event_store.h"
+#include "sdk/notifications/local_notifications.h"
 #include "tools/levelcheck/level_check.h"
 #include "tools/mapshot/map_shot.h"
 
@@ -96,6 +97,11 @@ int PrintAnalyticsLog(const std::string& dataDir) {
 // The tools the executable also is (--check-levels, --mapshot); nullopt when the run is a game.
 std::optional<int> RunTool(const RunOptions& o) {
   if (o.analyticsLog) return PrintAnalyticsLog(o.dataDir);
+  if (o.listNotifications) {
+    std::cout << sdk::LocalNotifications::Describe(
+        sdk::LocalNotifications::Read(sdk::LocalNotifications::SchedulePath(o.dataDir)));
+    return 0;
+  }
   if (o.checkLevels)
     return levelcheck::RunLevelCheck({o.contentDir, GeneratedContentDirs(), {}}, std::cout);
   if (!o.mapshotLevel) return std::nullopt;

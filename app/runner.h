@@ -28,6 +28,7 @@ struct RunOptions {
   bool quiet = false;               // no console log echo
   std::optional<int> level;         // stored as CurrentLevel and LevelAmount before the first scene
   bool checkLevels = false;         // check every level map, then exit with the result
+  bool listNotifications = false;   // print the scheduled local notifications, then exit
   std::optional<int> mapshotLevel;  // write that level's map picture to mapshotFile, then exit
   std::string mapshotFile;
   bool analyticsLog = false;  // print the data folder's analytics event store, then exit

@@ -19,5 +19,5 @@ void VibrationManager::vibrate(bool on) {
 }
 
 void VibrationManager::Haptic(sdk::HapticTypes type) {
-  if (vibrate()) sdk::Haptics::Current().Pulse(type);
+  if (vibrate() && sdk::Haptics::Enabled()) sdk::Haptics::Current().Pulse(type);
 }

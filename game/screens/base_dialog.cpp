@@ -6,6 +6,7 @@
 #include "engine/core/transform.h"
 #include "engine/render/render_components.h"
 #include "engine/tween/shortcuts.h"
+#include "game/screens/player_options.h"
 
 ENGINE_REGISTER_COMPONENT(BaseDialog) {
   t.Field("mainPanel", &BaseDialog::mainPanel);
@@ -35,6 +36,7 @@ std::vector<engine::Ref<BaseDialog>>& BaseDialog::StackBox() {
 }
 
 void BaseDialog::Awake() {
+  PlayerOptions::EnlargeTexts(gameObject());
   canvas = GetComponent<engine::Canvas>();
   // The engine has no sorting layers: the dialog's order is its canvas's sortingOrder.
   if (canvas) canvas->worldCamera = engine::Camera::main();
@@ -64,7 +66,7 @@ void BaseDialog::DoAppear() {
   if (!mainPanel) return;
   engine::Transform& panel = mainPanel->transform();
   panel.SetLocalScale(engine::Vector3::zero());
-  engine::DOScale(panel, 1.0f, 0.5f)
+  engine::DOScale(panel, 1.0f, PlayerOptions::TweenSeconds(0.5f))
       .SetEase(engine::Ease::OutBack)
       .SetUpdate(true)
       .SetLink(mainPanel->gameObject())

@@ -8,11 +8,16 @@
 
 #include "game/frame/sablet_singleton.h"
 
+class SettingsDialog;
+
 class DialogManager : public SabletBase::DesignPattern::Singleton<DialogManager> {
  public:
   bool enableInAppReview = false;
   std::string packageName;
   std::string appleAppId;
+
+  // The framework's settings dialog, shown (defined with the dialog).
+  SettingsDialog* OpenSettingsGame();
 
   template <class D>
   D* Get() {

@@ -9,6 +9,7 @@
 #include "engine/render/render_components.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/tween/shortcuts.h"
+#include "game/screens/player_options.h"
 
 ENGINE_REGISTER_COMPONENT(BaseBox) {
   t.Field("mainPanel", &BaseBox::mainPanel);
@@ -22,6 +23,7 @@ ENGINE_REGISTER_COMPONENT(BaseBox) {
 }
 
 void BaseBox::Awake() {
+  PlayerOptions::EnlargeTexts(gameObject());
   canvas = GetComponent<engine::Canvas>();
   if (canvas) canvas->worldCamera = engine::Camera::main();
 }
@@ -52,7 +54,7 @@ void BaseBox::DoAppear() {
   if (!mainPanel) return;
   engine::Transform& panel = mainPanel->transform();
   panel.SetLocalScale(engine::Vector3::zero());
-  engine::DOScale(panel, 1.0f, 0.5f)
+  engine::DOScale(panel, 1.0f, PlayerOptions::TweenSeconds(0.5f))
       .SetEase(engine::Ease::OutBack)
       .SetUpdate(true)
       .SetLink(mainPanel->gameObject())

@@ -118,6 +118,10 @@ class Mediation {
   void SetSdkKey(const std::string& key) { sdkKey_ = key; }
   void SetUserId(const std::string& id) { userId_ = id; }
   const std::string& userId() const { return userId_; }
+  // The player's answer to the data-consent question: personalised adverts only when
+  // granted. Unanswered until set (-1; 1 granted, 0 refused).
+  void SetHasUserConsent(bool granted) { userConsent_ = granted ? 1 : 0; }
+  int userConsent() const { return userConsent_; }
   // Starts the service; the initialised event follows after `startLatency`. A second call
   // does nothing.
   void InitializeSdk();
@@ -196,6 +200,7 @@ class Mediation {
   FormatEvents events_[4];
   std::string sdkKey_, userId_;
   bool starting_ = false, initialized_ = false, verbose_ = false;
+  int userConsent_ = -1;
   std::map<std::string, Unit> units_;  // by format and ad unit
   std::map<std::string, Banner> banners_;
   Showing showing_;

@@ -59,6 +59,9 @@ class IAnalytics {
   virtual void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> continuation) = 0;
   virtual void LogEvent(const std::string& name, const std::vector<Parameter>& params = {}) = 0;
   virtual void SetUserProperty(const std::string& name, const std::string& value) = 0;
+  // The player's consent answer. Refused: events stay on the device and nothing is sent
+  // to a collector. A service that sends nothing anyway may ignore it.
+  virtual void SetConsent(bool /*granted*/) {}
 };
 
 class IAttribution {

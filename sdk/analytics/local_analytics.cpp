@@ -77,8 +77,18 @@ void LocalAnalytics::SendEvent(const std::string& name,
   Record("attribution", name, nlohmann::json(values).dump());
 }
 
+void LocalAnalytics::SetConsent(bool granted) {
+  const bool was = consent_;
+  consent_ = granted;
+  if (!granted) {
+    engine::Log::Info("Analytics: consent refused; events stay on this device");
+  } else if (!was && store_.PendingCount() > 0) {
+    ScheduleUpload(0);
+  }
+}
+
 void LocalAnalytics::ScheduleUpload(float delaySeconds) {
-  if (config_.collectorUrl.empty() || scheduled_ || uploading_) return;
+  if (!consent_ || config_.collectorUrl.empty() || scheduled_ || uploading_) return;
   engine::Runtime* rt = engine::Runtime::CurrentOrNull();
   if (!rt) return;
   scheduled_ = true;

@@ -39,6 +39,8 @@ class LocalAnalytics : public IAnalytics, public IAttribution {
   void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> continuation) override;
   void LogEvent(const std::string& name, const std::vector<Parameter>& params = {}) override;
   void SetUserProperty(const std::string& name, const std::string& value) override;
+  void SetConsent(bool granted) override;
+  bool consent() const { return consent_; }
   void SendEvent(const std::string& name,
                  const std::map<std::string, std::string>& values) override;
 
@@ -56,6 +58,7 @@ class LocalAnalytics : public IAnalytics, public IAttribution {
   LocalAnalyticsConfig config_;
   EventStore store_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool consent_ = true;  // until the player refuses
   bool scheduled_ = false;
   bool uploading_ = false;
   int failures_ = 0;

@@ -120,6 +120,11 @@ std::unique_ptr<IHaptics> Install(std::unique_ptr<IHaptics> service) {
   Slot() = service ? std::move(service) : std::make_unique<LocalHaptics>();
   return previous;
 }
+namespace {
+bool enabled = true;
+}
+bool Enabled() { return enabled; }
+void SetEnabled(bool on) { enabled = on; }
 }  // namespace Haptics
 
 }  // namespace sdk

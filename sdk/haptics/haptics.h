@@ -55,6 +55,9 @@ namespace Haptics {
 IHaptics& Current();
 // Installs a service (nullptr: back to the local one); returns the previous one.
 std::unique_ptr<IHaptics> Install(std::unique_ptr<IHaptics> service);
+// The library's global switch (on by default): while off, callers ask for no pulse.
+bool Enabled();
+void SetEnabled(bool on);
 }  // namespace Haptics
 
 }  // namespace sdk

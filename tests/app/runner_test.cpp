@@ -9,6 +9,7 @@
 #include "app/input_script.h"
 #include "app/script_player.h"
 #include "engine/content/settings.h"
+#include "sdk/notifications/local_notifications.h"
 #include "tests/support/run_support.h"
 #include "tests/support/test_runtime.h"
 
@@ -290,6 +291,33 @@ TEST(Runner_Record, AHeadlessRecordingReplaysToTheSameTrace) {
   ASSERT_EQ(events.size(), want.size());
   EXPECT_EQ(events[1].x, 600.5f);
   EXPECT_EQ(events[1].y, 1400.25f);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Runner_Tools, NotificationsListsTheScheduleOfTheDataFolder) {
+  std::string dir = testing_support::MakeTempDir("runner");
+  std::filesystem::create_directories(dir + "/data");
+  {
+    sdk::LocalNotifications service(sdk::LocalNotifications::SchedulePath(dir + "/data"));
+    sdk::ScheduledNotification n;
+    n.title = "Night shift";
+    n.body = "The lab is dark.";
+    n.group = "reminders";
+    n.fireTime = sdk::ToSeconds({2026, 6, 30, 21, 0, 0});
+    service.Schedule(n);
+  }
+  app::RunOptions o = HeadlessOptions(dir);
+  o.listNotifications = true;
+  auto [code, out] = RunCapturingStdout(o);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(out.find("1 scheduled notification(s)"), std::string::npos) << out;
+  EXPECT_NE(out.find("2026-06-30 21:00  #1  [reminders] Night shift | The lab is dark."),
+            std::string::npos)
+      << out;
   std::filesystem::remove_all(dir);
 }
 

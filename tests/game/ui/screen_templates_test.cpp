@@ -15,9 +15,9 @@
 #include "game/screens/back_stack.h"
 #include "game/screens/base_dialog.h"
 #include "game/screens/path_prefabs.h"
+#include "game/screens/settings_dialogs.h"
 #include "game/ui/base_box.h"
 #include "game/ui/key_ui.h"
-#include "game/ui/rate_popup.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
@@ -76,13 +76,15 @@ TEST_F(ScreenTemplatesTest, RatingDialogStarsAreWired) {
   engine::GameObject* go =
       engine::Instantiate(*engine::Resources::Load(PathPrefabs::RATE_GAME_DIALOG));
   rt.Frame();
-  RatePopup* rate = go->GetComponent<RatePopup>();
+  RateGameDialog* rate = go->GetComponent<RateGameDialog>();
   ASSERT_TRUE(rate);
-  ASSERT_EQ(rate->stars.size(), 5u);
-  rate->stars[1]->onClick.Invoke();
-  EXPECT_EQ(rate->currentIndex, 1);
-  EXPECT_EQ(rate->stars[1]->GetComponent<engine::Image>()->sprite, rate->starOn);
-  EXPECT_EQ(rate->stars[2]->GetComponent<engine::Image>()->sprite, rate->starOff);
+  ASSERT_EQ(rate->starButton.size(), 5u);
+  rate->starButton[1]->onClick.Invoke();
+  EXPECT_FALSE(rate->canRateStore);
+  EXPECT_EQ(rate->starButton[1]->GetComponent<engine::Image>()->sprite, rate->yellowStar);
+  EXPECT_EQ(rate->starButton[2]->GetComponent<engine::Image>()->sprite, rate->grayStar);
+  rate->starButton[3]->onClick.Invoke();
+  EXPECT_TRUE(rate->canRateStore);
 }
 
 TEST_F(ScreenTemplatesTest, PlayerHealthTemplateShowsTheShieldStripAfterAHit) {

@@ -82,6 +82,23 @@ TEST_F(LocalAnalyticsTest, Upload_BatchesGoToTheCollectorAndAreMarkedSent) {
   EXPECT_EQ(a.store().Count(), 3u) << "sent rows stay for the log";
 }
 
+TEST_F(LocalAnalyticsTest, ConsentRefused_EventsStayOnTheDevice_UntilItIsGiven) {
+  server.Route("/collect", HttpReply{200, "{}"});
+  auto c = Config();
+  c.collectorUrl = server.Url("/collect");
+  LocalAnalytics a(c);
+  a.SetConsent(false);
+  a.LogEvent("a");
+  a.LogEvent("b");
+  for (int i = 0; i < 30; ++i) rt.Frame();
+  EXPECT_TRUE(server.Requests().empty()) << "nothing leaves the device without consent";
+  EXPECT_EQ(a.store().PendingCount(), 2u);
+  a.SetConsent(true);
+  ASSERT_TRUE(FramesUntil(rt, [&] { return a.store().PendingCount() == 0; }));
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(Names(server.Requests()[0]), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(LocalAnalyticsTest, Upload_FailuresAreRetriedWithBackOffUntilAccepted) {
   // A 500, then a server too slow for the time limit, then acceptance.
   std::atomic<int> calls{0};
