@@ -32,6 +32,9 @@ constexpr float kArriveEpsilon = 1e-3f;
 constexpr float kExternalMoveSqr = 1e-6f;
 // Slower than this, the agent keeps its facing.
 constexpr float kTurnMinSpeed = 0.05f;
+// A change of direction smaller than this (radians, about 0.003 degrees) leaves the
+// facing as it is.
+constexpr float kFacingSlack = 5e-5f;
 // The corners stay the shortest way while the agent walks straight at the first one over
 // an unchanged corridor; they are looked for again once it strays further than this from
 // that line, reaches the corner or enters another polygon.
@@ -75,6 +78,12 @@ struct NavMeshAgent::Core {
   // The query filter of `filterMask` (made again when areaMask changes).
   dtQueryFilter filter = nav::MakeFilter(NavMesh::AllAreas);
   int32_t filterMask = NavMesh::AllAreas;
+  // Turning: the direction `facingWant` looks along, and whether the object was left
+  // facing it exactly, with this local rotation.
+  Vector3 facingDir;
+  Quaternion facingWant;
+  Quaternion facingRotation;
+  bool facing = false;
 
   Vector3 pos() const { return nav::FromDt(corridor.getPos()); }
   Vector3 corner(int i) const { return nav::FromDt(&cornerVerts[i * 3]); }
@@ -445,14 +454,34 @@ void NavMeshAgent::EndStep(float dt, Vector3 next) {
       c.lastWritten = transform().position();
     }
   }
-  if (updateRotation && dt > 0) {
-    Vector3 flat{c.velocity.x, 0, c.velocity.z};
-    if (flat.magnitude() > kTurnMinSpeed) {
-      const Quaternion want = Quaternion::LookRotation(flat.normalized(), Vector3::up());
-      transform().SetRotation(Quaternion::RotateTowards(transform().rotation(), want,
-                                                        std::max(0.0f, angularSpeed) * dt));
-    }
+  if (updateRotation && dt > 0) Turn(dt);
+}
+
+// Turns the object toward the horizontal velocity. Walking straight, the agent already
+// faces where it goes most frames, its direction changing only by rounding as it nears
+// the corner: while the direction stays within kFacingSlack of the one the object was
+// left facing exactly (and nothing else rotated it), the rotation is kept as it is.
+void NavMeshAgent::Turn(float dt) {
+  Core& c = *core_;
+  const Vector3 flat{c.velocity.x, 0, c.velocity.z};
+  if (flat.magnitude() <= kTurnMinSpeed) return;
+  const Vector3 dir = flat.normalized();
+  Transform& t = transform();
+  const bool topLevel = t.parent() == nullptr;
+  if (c.facing && topLevel && t.localRotation() == c.facingRotation &&
+      Vector3::Dot(dir, c.facingDir) > 0 &&
+      std::fabs(dir.x * c.facingDir.z - dir.z * c.facingDir.x) <= kFacingSlack)
+    return;
+  if (dir != c.facingDir) {
+    c.facingDir = dir;
+    c.facingWant = Quaternion::LookRotation(dir, Vector3::up());
   }
+  // RotateTowards gives exactly its target once within reach.
+  const Quaternion turned =
+      Quaternion::RotateTowards(t.rotation(), c.facingWant, std::max(0.0f, angularSpeed) * dt);
+  t.SetRotation(turned);
+  c.facing = topLevel && turned == c.facingWant;
+  c.facingRotation = t.localRotation();
 }
 
 ENGINE_REGISTER_COMPONENT(NavMeshAgent) {

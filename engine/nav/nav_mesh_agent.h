@@ -94,6 +94,7 @@ class NavMeshAgent final : public Component {
   // not moving); after the world has kept agents apart, EndStep moves there.
   bool BeginStep(float dt, Vector3& next);
   void EndStep(float dt, Vector3 next);
+  void Turn(float dt);
 
   bool EnsureBound() const;
   bool Plan() const;
