@@ -46,6 +46,39 @@ std::string FormatPoint(Vector3 p) {
   return buf;
 }
 
+// dtPathCorridor::movePosition, with its search left out when the move stays inside the
+// corridor's first polygon: Detour's move then ends at the point itself, set to the
+// polygon's height, and keeps the corridor as it is (unless the first polygon comes again
+// further along it, which the general move handles). The filter is a plain flag filter:
+// its include and exclude flags are the whole of its test.
+void MoveCorridor(dtPathCorridor& corridor, const float* target, dtNavMeshQuery& query,
+                  const dtQueryFilter& filter) {
+  const dtPolyRef first = corridor.getFirstPoly();
+  const dtMeshTile* tile = nullptr;
+  const dtPoly* poly = nullptr;
+  if (first &&
+      dtStatusSucceed(query.getAttachedNavMesh()->getTileAndPolyByRef(first, &tile, &poly)) &&
+      (poly->flags & filter.getIncludeFlags()) != 0 &&
+      (poly->flags & filter.getExcludeFlags()) == 0 &&
+      std::find(corridor.getPath() + 1, corridor.getPath() + corridor.getPathCount(), first) ==
+          corridor.getPath() + corridor.getPathCount()) {
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    const int nv = poly->vertCount;
+    for (int i = 0; i < nv; ++i) dtVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
+    if (dtPointInPolygon(target, verts, nv)) {
+      // getPos() is the corridor's own point: written here as its move would write it.
+      float* pos = const_cast<float*>(corridor.getPos());
+      float h = pos[1];
+      query.getPolyHeight(first, target, &h);
+      pos[0] = target[0];
+      pos[1] = h;
+      pos[2] = target[2];
+      return;
+    }
+  }
+  corridor.movePosition(target, &query, &filter);
+}
+
 }  // namespace
 
 struct NavMeshAgent::Core {
@@ -417,7 +450,7 @@ void NavMeshAgent::EndStep(float dt, Vector3 next) {
   if (dt > 0) {
     float np[3];
     nav::ToDt(next, np);
-    c.corridor.movePosition(np, &data->query(), &filter);
+    MoveCorridor(c.corridor, np, data->query(), filter);
   }
   const Vector3 after = c.pos();
   c.verticalSpeed = dt > 0 ? (after.y - before.y) / dt : 0;
