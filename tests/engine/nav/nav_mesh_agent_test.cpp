@@ -112,6 +112,25 @@ TEST_F(AgentTest, Agent_WhileMoving_KeepsSpeedLimitAndFacesWhereItGoes) {
   EXPECT_GT(forward.x, 0.95f);  // heading along +x
 }
 
+// Walking straight, the agent leaves its facing alone; a rotation by game code is turned
+// back at no more than angularSpeed.
+TEST_F(AgentTest, Agent_RotatedByCodeWhileWalkingStraight_TurnsBackAtItsTurnRate) {
+  surface->BuildNavMesh();
+  NavMeshAgent* agent = nav_test::AddAgent("Guard", {-8, 0, 5});
+  agent->speed = 2.0f;
+  agent->angularSpeed = 90.0f;
+  ASSERT_TRUE(agent->SetDestination({8, 0, 5}));
+  RunSeconds(rt, 2);
+  ASSERT_GT(agent->transform().forward().x, 0.999f);
+  agent->transform().SetForward({-1, 0, 0});  // facing backward
+  rt.Frame();
+  const float turned = Vector3::Angle(agent->transform().forward(), {-1, 0, 0});
+  EXPECT_GT(turned, 0.5f);
+  EXPECT_LE(turned, 90.0f * engine::Time::deltaTime() + 0.01f);
+  RunSeconds(rt, 2.5f);
+  EXPECT_GT(agent->transform().forward().x, 0.999f);
+}
+
 TEST_F(AgentTest, Agent_StoppedThenResumed_HoldsThenContinues) {
   surface->BuildNavMesh();
   NavMeshAgent* agent = nav_test::AddAgent("Guard", {-8, 0, 5});
@@ -368,8 +387,7 @@ TEST_F(AgentTest, Agents_MeetingHeadOn_PassEachOther) {
   EXPECT_NEAR(Flat(b->transform().position(), {-8, 0, 5}), 0.0f, 0.1f);
 }
 
-TEST_F(EnabledAgentOwnsThePosition,
-       Agent_WithRigidbody_OwnsPositionWhileEnabledAndHandsItBack) {
+TEST_F(EnabledAgentOwnsThePosition, Agent_WithRigidbody_OwnsPositionWhileEnabledAndHandsItBack) {
   surface->BuildNavMesh();
   engine::GameObject* go = engine::GameObject::Create("Guard");
   go->transform().SetPosition({-8, 0, 5});
