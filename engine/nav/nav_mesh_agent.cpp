@@ -32,6 +32,12 @@ constexpr float kArriveEpsilon = 1e-3f;
 constexpr float kExternalMoveSqr = 1e-6f;
 // Slower than this, the agent keeps its facing.
 constexpr float kTurnMinSpeed = 0.05f;
+// Pushed off that line, the agent keeps its corners while the straight line to the first
+// one still crosses each doorway (portal) of the corridor before it, by at least this
+// much, and still bends the same way around that corner: the string through the corridor
+// is then the same past the corner. Doorways of longer stretches are not kept.
+constexpr float kPortalMargin = 1e-3f;
+constexpr int kMaxPortals = 12;
 // A change of direction smaller than this (radians, about 0.003 degrees) leaves the
 // facing as it is.
 constexpr float kFacingSlack = 5e-5f;
@@ -79,6 +85,9 @@ void MoveCorridor(dtPathCorridor& corridor, const float* target, dtNavMeshQuery&
   corridor.movePosition(target, &query, &filter);
 }
 
+// The z of the cross product of two horizontal vectors.
+float Cross2(Vector3 a, Vector3 b) { return a.x * b.z - a.z * b.x; }
+
 }  // namespace
 
 struct NavMeshAgent::Core {
@@ -108,6 +117,13 @@ struct NavMeshAgent::Core {
   dtPolyRef cornerFirstPoly = 0;
   int cornerPathCount = 0;
   float tail = 0;
+  // The corridor's doorways before the first corner (ends x, z, x, z each), looked up the
+  // first time the agent is pushed off the line after the corners were found: -1 not yet,
+  // -2 none kept (too many, or not found).
+  float portals[kMaxPortals * 4] = {};
+  int portalCount = -1;
+  // Which way the path bends at the first corner (the 2D cross product), 0: no bend kept.
+  float bend = 0;
   // The query filter of `filterMask` (made again when areaMask changes).
   dtQueryFilter filter = nav::MakeFilter(NavMesh::AllAreas);
   int32_t filterMask = NavMesh::AllAreas;
@@ -271,14 +287,20 @@ void NavMeshAgent::RefreshCorners() const {
   c.cornerAnchor = c.pos();
   c.cornerFirstPoly = c.corridor.getFirstPoly();
   c.cornerPathCount = c.corridor.getPathCount();
+  c.portalCount = -1;
+  c.bend = 0;
+  if (c.cornerCount >= 2 && !(c.cornerFlags[0] & DT_STRAIGHTPATH_END))
+    c.bend = Cross2(c.corner(0) - c.cornerAnchor, c.corner(1) - c.corner(0));
   c.remaining = c.cornerCount > 0 ? Vector3::Distance(c.cornerAnchor, c.corner(0)) + tail : 0;
 }
 
 // True when the corners last found are still the way from the agent's point: the corridor
-// is the one they were found over, and the agent has only walked along the line from
-// where they were found toward the first corner, short of it.
+// is the one they were found over, the agent is short of the first corner, and either it
+// has only walked along the line toward it, or the straight line from its point to the
+// corner still runs through the corridor's doorways and bends the same way at the corner
+// (the shortest way through a corridor is the one string that is taut at every corner).
 bool NavMeshAgent::CornersStillHold() const {
-  const Core& c = *core_;
+  Core& c = *core_;
   if (c.cornerCount == 0 || c.corridor.getFirstPoly() != c.cornerFirstPoly ||
       c.corridor.getPathCount() != c.cornerPathCount)
     return false;
@@ -290,7 +312,82 @@ bool NavMeshAgent::CornersStillHold() const {
   const float len = std::sqrt(lenSqr);
   const float along = (px * dx + pz * dz) / len;
   const float across = std::fabs(px * dz - pz * dx) / len;
-  return along >= -kCornerLineSlack && along < len - kArriveEpsilon && across <= kCornerLineSlack;
+  if (along >= -kCornerLineSlack && along < len - kArriveEpsilon && across <= kCornerLineSlack)
+    return true;
+  return StillTaut(p);
+}
+
+// The doorways of the corridor up to the polygon the first corner was found entering (its
+// ends from the polygon's link to the next). False when there are too many.
+bool NavMeshAgent::FindPortals() const {
+  Core& c = *core_;
+  NavMeshData* data = NavWorld::Get().data();
+  c.portalCount = -2;
+  if (!data) return false;
+  const dtPolyRef* path = c.corridor.getPath();
+  const int n = c.corridor.getPathCount();
+  int count = n - 1;  // the end: every doorway
+  if (!(c.cornerFlags[0] & DT_STRAIGHTPATH_END)) {
+    const dtPolyRef* at = std::find(path + 1, path + n, c.cornerPolys[0]);
+    if (at == path + n) return false;
+    count = int(at - path) - 1;  // the doorway the corner is on is left out
+  }
+  if (count > kMaxPortals) return false;
+  const dtNavMesh& mesh = data->mesh();
+  for (int i = 0; i < count; ++i) {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (dtStatusFailed(mesh.getTileAndPolyByRef(path[i], &tile, &poly))) return false;
+    bool found = false;
+    for (unsigned int k = poly->firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
+      const dtLink& link = tile->links[k];
+      if (link.ref != path[i + 1]) continue;
+      if (link.side != 0xff) return false;  // a tile border: not on one-tile meshes
+      const float* l = &tile->verts[poly->verts[link.edge] * 3];
+      const float* r = &tile->verts[poly->verts[(link.edge + 1) % poly->vertCount] * 3];
+      float* out = &c.portals[i * 4];
+      out[0] = l[0];
+      out[1] = l[2];
+      out[2] = r[0];
+      out[3] = r[2];
+      found = true;
+      break;
+    }
+    if (!found) return false;
+  }
+  c.portalCount = count;
+  return true;
+}
+
+bool NavMeshAgent::StillTaut(Vector3 p) const {
+  Core& c = *core_;
+  const Vector3 corner = c.corner(0);
+  const float lx = corner.x - p.x, lz = corner.z - p.z;
+  const float len = std::sqrt(lx * lx + lz * lz);
+  if (len <= kArriveEpsilon) return false;
+  if (c.cornerCount >= 2 && !(c.cornerFlags[0] & DT_STRAIGHTPATH_END)) {
+    const Vector3 next = c.corner(1) - corner;
+    const float bend = Cross2(corner - p, next);
+    if (c.bend == 0 || (bend > 0) != (c.bend > 0) ||
+        std::fabs(bend) <= kPortalMargin * len * next.magnitude())
+      return false;
+  }
+  if (c.portalCount == -1) FindPortals();
+  if (c.portalCount < 0) return false;
+  const float margin = kPortalMargin * len;
+  for (int i = 0; i < c.portalCount; ++i) {
+    const float* q = &c.portals[i * 4];
+    // The portal's ends on either side of the line, clear of it...
+    const float sl = lx * (q[1] - p.z) - lz * (q[0] - p.x);
+    const float sr = lx * (q[3] - p.z) - lz * (q[2] - p.x);
+    if (!((sl > margin && sr < -margin) || (sl < -margin && sr > margin))) return false;
+    // ...and the agent and the corner on either side of the portal.
+    const float ex = q[2] - q[0], ez = q[3] - q[1];
+    const float sp = ex * (p.z - q[1]) - ez * (p.x - q[0]);
+    const float sc = ex * (corner.z - q[1]) - ez * (corner.x - q[0]);
+    if (!((sp > 0 && sc < 0) || (sp < 0 && sc > 0))) return false;
+  }
+  return true;
 }
 
 bool NavMeshAgent::SetDestination(Vector3 target) {

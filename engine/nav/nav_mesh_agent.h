@@ -101,6 +101,8 @@ class NavMeshAgent final : public Component {
   void ClearPath() const;
   void RefreshCorners() const;
   bool CornersStillHold() const;
+  bool FindPortals() const;
+  bool StillTaut(Vector3 p) const;
   const dtQueryFilter& Filter() const;
 
   std::unique_ptr<Core> core_;
