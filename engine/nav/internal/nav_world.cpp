@@ -19,9 +19,6 @@ namespace {
 // Agents pushed apart move this share of their overlap per pass, over kSeparationPasses.
 constexpr float kResolveFactor = 0.7f;
 constexpr int kSeparationPasses = 4;
-// Pairs are listed this share of the largest radius beyond their reach: wide enough that
-// the list lasts most frames through all passes of a dense crowd.
-constexpr float kPairMargin = 1.4f;
 
 int64_t CellIndex(float v, float cell) { return int64_t(std::floor(v / cell)); }
 
@@ -98,149 +95,115 @@ void NavWorld::Step() {
 }
 
 // Pushes overlapping agents apart (a few relaxation passes, each agent moved by the mean
-// of its pushes), the way crowds are kept from walking through each other. The pairs that
-// can touch are listed once: the agents go in a grid of cells as wide as the largest reach
-// plus a margin, each looks at the 3 x 3 cells around it, and keeps those nearer than
-// their reach plus the margin. The passes walk that list; it is made again only once some
-// agent has moved more than half the margin since, so no touching pair is ever missed.
-// Agents are numbered in registration order, within a cell they stay in it and the cells
-// are visited in a fixed order, so the result never depends on addresses.
+// of its pushes), the way crowds are kept from walking through each other. Each pass puts
+// the agents in a grid of cells as wide as the largest reach, so an agent only looks at
+// the 3 x 3 cells around it. Within a cell agents stay in registration order and the
+// cells are visited in a fixed order, so the result never depends on addresses.
 void NavWorld::SeparateAgents() {
-  const size_t n = slots_.size();
+  const int n = int(slots_.size());
   if (n < 2) return;
   float maxRadius = 0;
   for (const Slot& s : slots_) maxRadius = std::max(maxRadius, s.radius);
   if (maxRadius <= 0) return;
-  const float margin = kPairMargin * maxRadius;
-  const float cell = 2.0f * maxRadius + margin;
+  const float cell = 2.0f * maxRadius;
 
   Crowd& w = crowd_;
-  w.Resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const Slot& s = slots_[i];
-    w.x[i] = s.next.x;
-    w.z[i] = s.next.z;
-    w.radius[i] = s.radius;
-    w.headX[i] = s.heading.x;
-    w.headZ[i] = s.heading.z;
-    w.y[i] = s.next.y;
-    w.halfHeight[i] = 0.5f * s.height;
-  }
-  bool listed = false;
+  w.pushX.assign(size_t(n), 0.0f);
+  w.pushZ.assign(size_t(n), 0.0f);
+  w.pushes.assign(size_t(n), 0);
   for (int pass = 0; pass < kSeparationPasses; ++pass) {
-    if (!listed) {
-      ListPairs(cell, margin);
-      listed = true;
+    grid_.Build(slots_, cell);
+    // The agents' figures in the grid's order (cell by cell), so the neighbours of a cell
+    // lie side by side in memory.
+    const std::span<const int32_t> order = grid_.members();
+    w.Resize(size_t(n));
+    for (size_t k = 0; k < size_t(n); ++k) {
+      const Slot& s = slots_[size_t(order[k])];
+      w.x[k] = s.next.x;
+      w.y[k] = s.next.y;
+      w.z[k] = s.next.z;
+      w.radius[k] = s.radius;
+      w.halfHeight[k] = 0.5f * s.height;
+      w.headX[k] = s.heading.x;
+      w.headZ[k] = s.heading.z;
     }
+    std::fill(w.pushX.begin(), w.pushX.end(), 0.0f);
+    std::fill(w.pushZ.begin(), w.pushZ.end(), 0.0f);
+    std::fill(w.pushes.begin(), w.pushes.end(), 0);
     bool any = false;
-    for (size_t i = 0; i < n; ++i) {
-      const float ax = w.x[i], az = w.z[i], ar = w.radius[i];
-      const float hx = w.headX[i], hz = w.headZ[i];
+    for (size_t k = 0; k < size_t(n); ++k) {
+      const int32_t i = order[k];
+      const float ax = w.x[k], ay = w.y[k], az = w.z[k], ar = w.radius[k], ah = w.halfHeight[k];
+      const float hx = w.headX[k], hz = w.headZ[k];
       float px = 0, pz = 0;
       int32_t count = 0;
-      for (int32_t m = w.firstPair[i]; m < w.firstPair[i + 1]; ++m) {
-        const size_t j = size_t(w.pairs[size_t(m)]);
-        const float dx = ax - w.x[j], dz = az - w.z[j];
-        const float reach = ar + w.radius[j];
-        const float distSqr = dx * dx + dz * dz;
-        if (distSqr >= reach * reach) continue;
-        float qx, qz;
-        if (distSqr < 1e-8f) {
-          // Standing on the same spot: part along a direction fixed by the pair.
-          const float angle = float(std::min(i, j)) * 2.39996323f;
-          const float len = 0.5f * reach * kResolveFactor;
-          qx = std::cos(angle) * len;
-          qz = std::sin(angle) * len;
-          if (i > j) {
-            qx = -qx;
-            qz = -qz;
+      const auto visit = [&](std::span<const int32_t> others) {
+        const size_t from = size_t(others.data() - order.data()), to = from + others.size();
+        for (size_t m = from; m < to; ++m) {
+          if (m == k) continue;
+          const float dx = ax - w.x[m], dz = az - w.z[m];
+          const float reach = ar + w.radius[m];
+          const float distSqr = dx * dx + dz * dz;
+          if (distSqr >= reach * reach) continue;
+          // 0.5 * (ha + hb) as halves: exact, a halving is.
+          if (std::fabs(ay - w.y[m]) > ah + w.halfHeight[m]) continue;
+          const int32_t j = order[m];
+          float qx, qz;
+          if (distSqr < 1e-8f) {
+            // Standing on the same spot: part along a direction fixed by the pair.
+            const float angle = float(std::min(i, j)) * 2.39996323f;
+            const float len = 0.5f * reach * kResolveFactor;
+            qx = std::cos(angle) * len;
+            qz = std::sin(angle) * len;
+            if (i > j) {
+              qx = -qx;
+              qz = -qz;
+            }
+          } else {
+            const float dist = std::sqrt(distSqr);
+            const float share = (reach - dist) * 0.5f * kResolveFactor;
+            const float f = share / dist;
+            qx = dx * f;
+            qz = dz * f;
+            // Walking into the other one: also step to the right, so two agents
+            // meeting head-on pass each other instead of pushing forever.
+            if (hx * dx + hz * dz < 0) {
+              qx += hz * share;
+              qz += -hx * share;
+            }
           }
-        } else {
-          const float dist = std::sqrt(distSqr);
-          const float share = (reach - dist) * 0.5f * kResolveFactor;
-          const float f = share / dist;
-          qx = dx * f;
-          qz = dz * f;
-          // Walking into the other one: also step to the right, so two agents meeting
-          // head-on pass each other instead of pushing forever.
-          if (hx * dx + hz * dz < 0) {
-            qx += hz * share;
-            qz += -hx * share;
-          }
+          px += qx;
+          pz += qz;
+          ++count;
         }
-        px += qx;
-        pz += qz;
-        ++count;
+      };
+      const int64_t cx = grid_.cellX(size_t(i)), cz = grid_.cellZ(size_t(i));
+      for (int64_t dx = -1; dx <= 1; ++dx) {
+        if (grid_.dense()) {
+          visit(grid_.Column(cx + dx, cz));
+        } else {
+          for (int64_t dz = -1; dz <= 1; ++dz) visit(grid_.Cell(CellKey(cx + dx, cz + dz)));
+        }
       }
-      w.pushX[i] = px;
-      w.pushZ[i] = pz;
-      w.pushes[i] = count;
-      any = any || count > 0;
+      if (count > 0) {
+        w.pushX[size_t(i)] = px;
+        w.pushZ[size_t(i)] = pz;
+        w.pushes[size_t(i)] = count;
+        any = true;
+      }
     }
     if (!any) break;
-    float movedSqr = 0;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < size_t(n); ++i) {
       if (w.pushes[i] == 0) continue;
       const float share = float(w.pushes[i]);
-      w.x[i] += w.pushX[i] / share;
-      w.z[i] += w.pushZ[i] / share;
-      const float mx = w.x[i] - w.listedX[i], mz = w.z[i] - w.listedZ[i];
-      movedSqr = std::max(movedSqr, mx * mx + mz * mz);
-    }
-    // Two agents that each moved less than half the margin are still listed if they touch.
-    if (4.0f * movedSqr >= margin * margin) listed = false;
-  }
-  for (size_t i = 0; i < n; ++i) {
-    slots_[i].next.x = w.x[i];
-    slots_[i].next.z = w.z[i];
-  }
-}
-
-// The pairs nearer than their reach plus `margin` (and overlapping in height), by agent,
-// each agent's in grid order.
-void NavWorld::ListPairs(float cell, float margin) {
-  Crowd& w = crowd_;
-  const size_t n = slots_.size();
-  for (size_t i = 0; i < n; ++i) {
-    slots_[i].next.x = w.x[i];
-    slots_[i].next.z = w.z[i];
-  }
-  grid_.Build(slots_, cell);
-  w.listedX = w.x;
-  w.listedZ = w.z;
-  w.pairs.clear();
-  for (size_t i = 0; i < n; ++i) {
-    w.firstPair[i] = int32_t(w.pairs.size());
-    const float ax = w.x[i], ay = w.y[i], az = w.z[i], ar = w.radius[i] + margin;
-    const float ah = w.halfHeight[i];
-    const auto visit = [&](std::span<const int32_t> others) {
-      for (int32_t j : others) {
-        if (size_t(j) == i) continue;
-        const float reach = ar + w.radius[size_t(j)];
-        const float dx = ax - w.x[size_t(j)], dz = az - w.z[size_t(j)];
-        if (dx * dx + dz * dz >= reach * reach) continue;
-        // Half heights: 0.5 * (ha + hb) exactly, as halving is exact.
-        if (std::fabs(ay - w.y[size_t(j)]) > ah + w.halfHeight[size_t(j)]) continue;
-        w.pairs.push_back(j);
-      }
-    };
-    const int64_t cx = grid_.cellX(i), cz = grid_.cellZ(i);
-    for (int64_t dx = -1; dx <= 1; ++dx) {
-      if (grid_.dense()) {
-        visit(grid_.Column(cx + dx, cz));
-      } else {
-        for (int64_t dz = -1; dz <= 1; ++dz) visit(grid_.Cell(CellKey(cx + dx, cz + dz)));
-      }
+      slots_[i].next.x += w.pushX[i] / share;
+      slots_[i].next.z += w.pushZ[i] / share;
     }
   }
-  w.firstPair[n] = int32_t(w.pairs.size());
 }
 
 void NavWorld::Crowd::Resize(size_t n) {
-  for (std::vector<float>* v : {&x, &y, &z, &radius, &halfHeight, &headX, &headZ, &pushX, &pushZ})
-    v->resize(n);
-  pushes.resize(n);
-  firstPair.resize(n + 1);
+  for (std::vector<float>* v : {&x, &y, &z, &radius, &halfHeight, &headX, &headZ}) v->resize(n);
 }
 
 // Cells are numbered (densely over the occupied range when that is small for the crowd,
