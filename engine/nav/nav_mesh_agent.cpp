@@ -365,7 +365,8 @@ bool NavMeshAgent::StillTaut(Vector3 p) const {
   const float lx = corner.x - p.x, lz = corner.z - p.z;
   const float len = std::sqrt(lx * lx + lz * lz);
   if (len <= kArriveEpsilon) return false;
-  if (c.cornerCount >= 2 && !(c.cornerFlags[0] & DT_STRAIGHTPATH_END)) {
+  if (!(c.cornerFlags[0] & DT_STRAIGHTPATH_END)) {
+    if (c.cornerCount < 2) return false;  // no way to tell how the path bends there
     const Vector3 next = c.corner(1) - corner;
     const float bend = Cross2(corner - p, next);
     if (c.bend == 0 || (bend > 0) != (c.bend > 0) ||
