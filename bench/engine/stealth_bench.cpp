@@ -37,14 +37,22 @@ constexpr int kWallLayer = 8;
 struct Counters {
   int64_t rays = 0;
   int64_t sightings = 0;
+  int64_t perceptions = 0;
   double perceptionSeconds = 0;  // cone tests and rays
   double raySeconds = 0;         // rays only
 };
 
+// Reading the clock twice for every enemy and frame would cost as much as the cone tests
+// it times and weigh on the frame the workload measures: one perception in this many is
+// timed, and the sum scaled up. Rays, far fewer, are each timed.
+constexpr int64_t kPerceptionSample = 16;
+
 // The vision cone (15 units, 60 degrees) and, when the player is inside it, one ray
 // against the walls.
 void Perceive(const engine::Transform& self, const engine::Transform& player, Counters& counters) {
-  auto t0 = std::chrono::steady_clock::now();
+  const bool timed = counters.perceptions++ % kPerceptionSample == 0;
+  std::chrono::steady_clock::time_point t0;
+  if (timed) t0 = std::chrono::steady_clock::now();
   Vector3 eye = self.position() + Vector3{0, 1.5f, 0};
   Vector3 to = player.position() + Vector3{0, 1.0f, 0} - eye;
   float dist = to.magnitude();
@@ -56,8 +64,10 @@ void Perceive(const engine::Transform& self, const engine::Transform& player, Co
     counters.raySeconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count();
   }
-  counters.perceptionSeconds +=
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (timed)
+    counters.perceptionSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() *
+        double(kPerceptionSample);
 }
 
 class Patroller final : public engine::Behaviour {

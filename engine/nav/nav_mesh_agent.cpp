@@ -32,6 +32,15 @@ constexpr float kArriveEpsilon = 1e-3f;
 constexpr float kExternalMoveSqr = 1e-6f;
 // Slower than this, the agent keeps its facing.
 constexpr float kTurnMinSpeed = 0.05f;
+// Pushed off that line, the agent keeps its corners while the straight line to the first
+// one still crosses each doorway (portal) of the corridor before it, by at least this
+// much, and still bends the same way around that corner: the string through the corridor
+// is then the same past the corner. Doorways of longer stretches are not kept.
+constexpr float kPortalMargin = 1e-3f;
+constexpr int kMaxPortals = 12;
+// A change of direction smaller than this (radians, about 0.003 degrees) leaves the
+// facing as it is.
+constexpr float kFacingSlack = 5e-5f;
 // The corners stay the shortest way while the agent walks straight at the first one over
 // an unchanged corridor; they are looked for again once it strays further than this from
 // that line, reaches the corner or enters another polygon.
@@ -42,6 +51,42 @@ std::string FormatPoint(Vector3 p) {
   std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", double(p.x), double(p.y), double(p.z));
   return buf;
 }
+
+// dtPathCorridor::movePosition, with its search left out when the move stays inside the
+// corridor's first polygon: Detour's move then ends at the point itself, set to the
+// polygon's height, and keeps the corridor as it is (unless the first polygon comes again
+// further along it, which the general move handles). The filter is a plain flag filter:
+// its include and exclude flags are the whole of its test.
+void MoveCorridor(dtPathCorridor& corridor, const float* target, dtNavMeshQuery& query,
+                  const dtQueryFilter& filter) {
+  const dtPolyRef first = corridor.getFirstPoly();
+  const dtMeshTile* tile = nullptr;
+  const dtPoly* poly = nullptr;
+  if (first &&
+      dtStatusSucceed(query.getAttachedNavMesh()->getTileAndPolyByRef(first, &tile, &poly)) &&
+      (poly->flags & filter.getIncludeFlags()) != 0 &&
+      (poly->flags & filter.getExcludeFlags()) == 0 &&
+      std::find(corridor.getPath() + 1, corridor.getPath() + corridor.getPathCount(), first) ==
+          corridor.getPath() + corridor.getPathCount()) {
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    const int nv = poly->vertCount;
+    for (int i = 0; i < nv; ++i) dtVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
+    if (dtPointInPolygon(target, verts, nv)) {
+      // getPos() is the corridor's own point: written here as its move would write it.
+      float* pos = const_cast<float*>(corridor.getPos());
+      float h = pos[1];
+      query.getPolyHeight(first, target, &h);
+      pos[0] = target[0];
+      pos[1] = h;
+      pos[2] = target[2];
+      return;
+    }
+  }
+  corridor.movePosition(target, &query, &filter);
+}
+
+// The z of the cross product of two horizontal vectors.
+float Cross2(Vector3 a, Vector3 b) { return a.x * b.z - a.z * b.x; }
 
 }  // namespace
 
@@ -72,9 +117,22 @@ struct NavMeshAgent::Core {
   dtPolyRef cornerFirstPoly = 0;
   int cornerPathCount = 0;
   float tail = 0;
+  // The corridor's doorways before the first corner (ends x, z, x, z each), looked up the
+  // first time the agent is pushed off the line after the corners were found: -1 not yet,
+  // -2 none kept (too many, or not found).
+  float portals[kMaxPortals * 4] = {};
+  int portalCount = -1;
+  // Which way the path bends at the first corner (the 2D cross product), 0: no bend kept.
+  float bend = 0;
   // The query filter of `filterMask` (made again when areaMask changes).
   dtQueryFilter filter = nav::MakeFilter(NavMesh::AllAreas);
   int32_t filterMask = NavMesh::AllAreas;
+  // Turning: the direction `facingWant` looks along, and whether the object was left
+  // facing it exactly, with this local rotation.
+  Vector3 facingDir;
+  Quaternion facingWant;
+  Quaternion facingRotation;
+  bool facing = false;
 
   Vector3 pos() const { return nav::FromDt(corridor.getPos()); }
   Vector3 corner(int i) const { return nav::FromDt(&cornerVerts[i * 3]); }
@@ -229,14 +287,20 @@ void NavMeshAgent::RefreshCorners() const {
   c.cornerAnchor = c.pos();
   c.cornerFirstPoly = c.corridor.getFirstPoly();
   c.cornerPathCount = c.corridor.getPathCount();
+  c.portalCount = -1;
+  c.bend = 0;
+  if (c.cornerCount >= 2 && !(c.cornerFlags[0] & DT_STRAIGHTPATH_END))
+    c.bend = Cross2(c.corner(0) - c.cornerAnchor, c.corner(1) - c.corner(0));
   c.remaining = c.cornerCount > 0 ? Vector3::Distance(c.cornerAnchor, c.corner(0)) + tail : 0;
 }
 
 // True when the corners last found are still the way from the agent's point: the corridor
-// is the one they were found over, and the agent has only walked along the line from
-// where they were found toward the first corner, short of it.
+// is the one they were found over, the agent is short of the first corner, and either it
+// has only walked along the line toward it, or the straight line from its point to the
+// corner still runs through the corridor's doorways and bends the same way at the corner
+// (the shortest way through a corridor is the one string that is taut at every corner).
 bool NavMeshAgent::CornersStillHold() const {
-  const Core& c = *core_;
+  Core& c = *core_;
   if (c.cornerCount == 0 || c.corridor.getFirstPoly() != c.cornerFirstPoly ||
       c.corridor.getPathCount() != c.cornerPathCount)
     return false;
@@ -248,7 +312,83 @@ bool NavMeshAgent::CornersStillHold() const {
   const float len = std::sqrt(lenSqr);
   const float along = (px * dx + pz * dz) / len;
   const float across = std::fabs(px * dz - pz * dx) / len;
-  return along >= -kCornerLineSlack && along < len - kArriveEpsilon && across <= kCornerLineSlack;
+  if (along >= -kCornerLineSlack && along < len - kArriveEpsilon && across <= kCornerLineSlack)
+    return true;
+  return StillTaut(p);
+}
+
+// The doorways of the corridor up to the polygon the first corner was found entering (its
+// ends from the polygon's link to the next). False when there are too many.
+bool NavMeshAgent::FindPortals() const {
+  Core& c = *core_;
+  NavMeshData* data = NavWorld::Get().data();
+  c.portalCount = -2;
+  if (!data) return false;
+  const dtPolyRef* path = c.corridor.getPath();
+  const int n = c.corridor.getPathCount();
+  int count = n - 1;  // the end: every doorway
+  if (!(c.cornerFlags[0] & DT_STRAIGHTPATH_END)) {
+    const dtPolyRef* at = std::find(path + 1, path + n, c.cornerPolys[0]);
+    if (at == path + n) return false;
+    count = int(at - path) - 1;  // the doorway the corner is on is left out
+  }
+  if (count > kMaxPortals) return false;
+  const dtNavMesh& mesh = data->mesh();
+  for (int i = 0; i < count; ++i) {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (dtStatusFailed(mesh.getTileAndPolyByRef(path[i], &tile, &poly))) return false;
+    bool found = false;
+    for (unsigned int k = poly->firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
+      const dtLink& link = tile->links[k];
+      if (link.ref != path[i + 1]) continue;
+      if (link.side != 0xff) return false;  // a tile border: not on one-tile meshes
+      const float* l = &tile->verts[poly->verts[link.edge] * 3];
+      const float* r = &tile->verts[poly->verts[(link.edge + 1) % poly->vertCount] * 3];
+      float* out = &c.portals[i * 4];
+      out[0] = l[0];
+      out[1] = l[2];
+      out[2] = r[0];
+      out[3] = r[2];
+      found = true;
+      break;
+    }
+    if (!found) return false;
+  }
+  c.portalCount = count;
+  return true;
+}
+
+bool NavMeshAgent::StillTaut(Vector3 p) const {
+  Core& c = *core_;
+  const Vector3 corner = c.corner(0);
+  const float lx = corner.x - p.x, lz = corner.z - p.z;
+  const float len = std::sqrt(lx * lx + lz * lz);
+  if (len <= kArriveEpsilon) return false;
+  if (!(c.cornerFlags[0] & DT_STRAIGHTPATH_END)) {
+    if (c.cornerCount < 2) return false;  // no way to tell how the path bends there
+    const Vector3 next = c.corner(1) - corner;
+    const float bend = Cross2(corner - p, next);
+    if (c.bend == 0 || (bend > 0) != (c.bend > 0) ||
+        std::fabs(bend) <= kPortalMargin * len * next.magnitude())
+      return false;
+  }
+  if (c.portalCount == -1) FindPortals();
+  if (c.portalCount < 0) return false;
+  const float margin = kPortalMargin * len;
+  for (int i = 0; i < c.portalCount; ++i) {
+    const float* q = &c.portals[i * 4];
+    // The portal's ends on either side of the line, clear of it...
+    const float sl = lx * (q[1] - p.z) - lz * (q[0] - p.x);
+    const float sr = lx * (q[3] - p.z) - lz * (q[2] - p.x);
+    if (!((sl > margin && sr < -margin) || (sl < -margin && sr > margin))) return false;
+    // ...and the agent and the corner on either side of the portal.
+    const float ex = q[2] - q[0], ez = q[3] - q[1];
+    const float sp = ex * (p.z - q[1]) - ez * (p.x - q[0]);
+    const float sc = ex * (corner.z - q[1]) - ez * (corner.x - q[0]);
+    if (!((sp > 0 && sc < 0) || (sp < 0 && sc > 0))) return false;
+  }
+  return true;
 }
 
 bool NavMeshAgent::SetDestination(Vector3 target) {
@@ -408,7 +548,7 @@ void NavMeshAgent::EndStep(float dt, Vector3 next) {
   if (dt > 0) {
     float np[3];
     nav::ToDt(next, np);
-    c.corridor.movePosition(np, &data->query(), &filter);
+    MoveCorridor(c.corridor, np, data->query(), filter);
   }
   const Vector3 after = c.pos();
   c.verticalSpeed = dt > 0 ? (after.y - before.y) / dt : 0;
@@ -445,14 +585,34 @@ void NavMeshAgent::EndStep(float dt, Vector3 next) {
       c.lastWritten = transform().position();
     }
   }
-  if (updateRotation && dt > 0) {
-    Vector3 flat{c.velocity.x, 0, c.velocity.z};
-    if (flat.magnitude() > kTurnMinSpeed) {
-      const Quaternion want = Quaternion::LookRotation(flat.normalized(), Vector3::up());
-      transform().SetRotation(Quaternion::RotateTowards(transform().rotation(), want,
-                                                        std::max(0.0f, angularSpeed) * dt));
-    }
+  if (updateRotation && dt > 0) Turn(dt);
+}
+
+// Turns the object toward the horizontal velocity. Walking straight, the agent already
+// faces where it goes most frames, its direction changing only by rounding as it nears
+// the corner: while the direction stays within kFacingSlack of the one the object was
+// left facing exactly (and nothing else rotated it), the rotation is kept as it is.
+void NavMeshAgent::Turn(float dt) {
+  Core& c = *core_;
+  const Vector3 flat{c.velocity.x, 0, c.velocity.z};
+  if (flat.magnitude() <= kTurnMinSpeed) return;
+  const Vector3 dir = flat.normalized();
+  Transform& t = transform();
+  const bool topLevel = t.parent() == nullptr;
+  if (c.facing && topLevel && t.localRotation() == c.facingRotation &&
+      Vector3::Dot(dir, c.facingDir) > 0 &&
+      std::fabs(dir.x * c.facingDir.z - dir.z * c.facingDir.x) <= kFacingSlack)
+    return;
+  if (dir != c.facingDir) {
+    c.facingDir = dir;
+    c.facingWant = Quaternion::LookRotation(dir, Vector3::up());
   }
+  // RotateTowards gives exactly its target once within reach.
+  const Quaternion turned =
+      Quaternion::RotateTowards(t.rotation(), c.facingWant, std::max(0.0f, angularSpeed) * dt);
+  t.SetRotation(turned);
+  c.facing = topLevel && turned == c.facingWant;
+  c.facingRotation = t.localRotation();
 }
 
 ENGINE_REGISTER_COMPONENT(NavMeshAgent) {

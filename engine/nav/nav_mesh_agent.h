@@ -94,12 +94,15 @@ class NavMeshAgent final : public Component {
   // not moving); after the world has kept agents apart, EndStep moves there.
   bool BeginStep(float dt, Vector3& next);
   void EndStep(float dt, Vector3 next);
+  void Turn(float dt);
 
   bool EnsureBound() const;
   bool Plan() const;
   void ClearPath() const;
   void RefreshCorners() const;
   bool CornersStillHold() const;
+  bool FindPortals() const;
+  bool StillTaut(Vector3 p) const;
   const dtQueryFilter& Filter() const;
 
   std::unique_ptr<Core> core_;

@@ -107,45 +107,77 @@ void NavWorld::SeparateAgents() {
   if (maxRadius <= 0) return;
   const float cell = 2.0f * maxRadius;
 
-  std::vector<Vector3> push(static_cast<size_t>(n));
-  std::vector<int32_t> pushes(static_cast<size_t>(n));
+  Crowd& w = crowd_;
+  w.pushX.assign(size_t(n), 0.0f);
+  w.pushZ.assign(size_t(n), 0.0f);
+  w.pushes.assign(size_t(n), 0);
   for (int pass = 0; pass < kSeparationPasses; ++pass) {
     grid_.Build(slots_, cell);
-    std::fill(push.begin(), push.end(), Vector3{});
-    std::fill(pushes.begin(), pushes.end(), 0);
+    // The agents' figures in the grid's order (cell by cell), so the neighbours of a cell
+    // lie side by side in memory.
+    const std::span<const int32_t> order = grid_.members();
+    w.Resize(size_t(n));
+    for (size_t k = 0; k < size_t(n); ++k) {
+      const Slot& s = slots_[size_t(order[k])];
+      w.x[k] = s.next.x;
+      w.y[k] = s.next.y;
+      w.z[k] = s.next.z;
+      w.radius[k] = s.radius;
+      w.halfHeight[k] = 0.5f * s.height;
+      w.headX[k] = s.heading.x;
+      w.headZ[k] = s.heading.z;
+    }
+    std::fill(w.pushX.begin(), w.pushX.end(), 0.0f);
+    std::fill(w.pushZ.begin(), w.pushZ.end(), 0.0f);
+    std::fill(w.pushes.begin(), w.pushes.end(), 0);
     bool any = false;
-    for (int i = 0; i < n; ++i) {
-      const Slot& a = slots_[size_t(i)];
-      const int64_t cx = CellIndex(a.next.x, cell);
-      const int64_t cz = CellIndex(a.next.z, cell);
+    for (size_t k = 0; k < size_t(n); ++k) {
+      const int32_t i = order[k];
+      const float ax = w.x[k], ay = w.y[k], az = w.z[k], ar = w.radius[k], ah = w.halfHeight[k];
+      const float hx = w.headX[k], hz = w.headZ[k];
+      float px = 0, pz = 0;
+      int32_t count = 0;
       const auto visit = [&](std::span<const int32_t> others) {
-        for (int32_t j : others) {
-          if (j == i) continue;
-          const Slot& b = slots_[size_t(j)];
-          const float reach = a.radius + b.radius;
-          if (std::fabs(a.next.y - b.next.y) > 0.5f * (a.height + b.height)) continue;
-          Vector3 d{a.next.x - b.next.x, 0, a.next.z - b.next.z};
-          const float distSqr = d.sqrMagnitude();
+        const size_t from = size_t(others.data() - order.data()), to = from + others.size();
+        for (size_t m = from; m < to; ++m) {
+          if (m == k) continue;
+          const float dx = ax - w.x[m], dz = az - w.z[m];
+          const float reach = ar + w.radius[m];
+          const float distSqr = dx * dx + dz * dz;
           if (distSqr >= reach * reach) continue;
-          Vector3 p;
+          // 0.5 * (ha + hb) as halves: exact, a halving is.
+          if (std::fabs(ay - w.y[m]) > ah + w.halfHeight[m]) continue;
+          const int32_t j = order[m];
+          float qx, qz;
           if (distSqr < 1e-8f) {
             // Standing on the same spot: part along a direction fixed by the pair.
             const float angle = float(std::min(i, j)) * 2.39996323f;
-            p = Vector3{std::cos(angle), 0, std::sin(angle)} * (0.5f * reach * kResolveFactor);
-            if (i > j) p = -p;
+            const float len = 0.5f * reach * kResolveFactor;
+            qx = std::cos(angle) * len;
+            qz = std::sin(angle) * len;
+            if (i > j) {
+              qx = -qx;
+              qz = -qz;
+            }
           } else {
             const float dist = std::sqrt(distSqr);
             const float share = (reach - dist) * 0.5f * kResolveFactor;
-            p = d * (share / dist);
+            const float f = share / dist;
+            qx = dx * f;
+            qz = dz * f;
             // Walking into the other one: also step to the right, so two agents
             // meeting head-on pass each other instead of pushing forever.
-            if (Vector3::Dot(a.heading, d) < 0) p += Vector3{a.heading.z, 0, -a.heading.x} * share;
+            if (hx * dx + hz * dz < 0) {
+              qx += hz * share;
+              qz += -hx * share;
+            }
           }
-          push[size_t(i)] += p;
-          ++pushes[size_t(i)];
-          any = true;
+          px += qx;
+          pz += qz;
+          ++count;
         }
       };
+      const int64_t cx = grid_.cellX(size_t(i)), cz = grid_.cellZ(size_t(i));
       for (int64_t dx = -1; dx <= 1; ++dx) {
         if (grid_.dense()) {
           visit(grid_.Column(cx + dx, cz));
@@ -153,12 +185,25 @@ void NavWorld::SeparateAgents() {
           for (int64_t dz = -1; dz <= 1; ++dz) visit(grid_.Cell(CellKey(cx + dx, cz + dz)));
         }
       }
+      if (count > 0) {
+        w.pushX[size_t(i)] = px;
+        w.pushZ[size_t(i)] = pz;
+        w.pushes[size_t(i)] = count;
+        any = true;
+      }
     }
     if (!any) break;
-    for (int i = 0; i < n; ++i)
-      if (pushes[size_t(i)] > 0)
-        slots_[size_t(i)].next += push[size_t(i)] / float(pushes[size_t(i)]);
+    for (size_t i = 0; i < size_t(n); ++i) {
+      if (w.pushes[i] == 0) continue;
+      const float share = float(w.pushes[i]);
+      slots_[i].next.x += w.pushX[i] / share;
+      slots_[i].next.z += w.pushZ[i] / share;
+    }
   }
+}
+
+void NavWorld::Crowd::Resize(size_t n) {
+  for (std::vector<float>* v : {&x, &y, &z, &radius, &halfHeight, &headX, &headZ}) v->resize(n);
 }
 
 // Cells are numbered (densely over the occupied range when that is small for the crowd,

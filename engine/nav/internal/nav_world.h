@@ -91,6 +91,11 @@ class NavWorld {
     std::span<const int32_t> Column(int64_t cx, int64_t cz) const;
     // Hashed grid: the agents (ascending) of the cell with this key.
     std::span<const int32_t> Cell(int64_t key) const;
+    // Every agent, cell by cell; Column and Cell give slices of it.
+    std::span<const int32_t> members() const { return members_; }
+    // The cell of agent i.
+    int64_t cellX(size_t i) const { return ix_[i]; }
+    int64_t cellZ(size_t i) const { return iz_[i]; }
 
    private:
     size_t Bucket(int64_t key) const;
@@ -106,6 +111,14 @@ class NavWorld {
     std::vector<int32_t> members_;
     size_t mask_ = 0;
   };
+  // The separation pass's working figures: the agents' positions and sizes in the grid's
+  // order, and each agent's summed push (by slot).
+  struct Crowd {
+    void Resize(size_t n);
+    std::vector<float> x, y, z, radius, halfHeight, headX, headZ;
+    std::vector<float> pushX, pushZ;
+    std::vector<int32_t> pushes;
+  };
   void SeparateAgents();
 
   std::shared_ptr<NavMeshData> data_;
@@ -115,6 +128,7 @@ class NavWorld {
   std::vector<Ref<NavMeshAgent>> agents_;
   std::vector<Slot> slots_;
   AgentGrid grid_;
+  Crowd crowd_;
   bool stepping_ = false;
 };
 

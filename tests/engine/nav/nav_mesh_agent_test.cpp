@@ -112,6 +112,25 @@ TEST_F(AgentTest, Agent_WhileMoving_KeepsSpeedLimitAndFacesWhereItGoes) {
   EXPECT_GT(forward.x, 0.95f);  // heading along +x
 }
 
+// Walking straight, the agent leaves its facing alone; a rotation by game code is turned
+// back at no more than angularSpeed.
+TEST_F(AgentTest, Agent_RotatedByCodeWhileWalkingStraight_TurnsBackAtItsTurnRate) {
+  surface->BuildNavMesh();
+  NavMeshAgent* agent = nav_test::AddAgent("Guard", {-8, 0, 5});
+  agent->speed = 2.0f;
+  agent->angularSpeed = 90.0f;
+  ASSERT_TRUE(agent->SetDestination({8, 0, 5}));
+  RunSeconds(rt, 2);
+  ASSERT_GT(agent->transform().forward().x, 0.999f);
+  agent->transform().SetForward({-1, 0, 0});  // facing backward
+  rt.Frame();
+  const float turned = Vector3::Angle(agent->transform().forward(), {-1, 0, 0});
+  EXPECT_GT(turned, 0.5f);
+  EXPECT_LE(turned, 90.0f * engine::Time::deltaTime() + 0.01f);
+  RunSeconds(rt, 2.5f);
+  EXPECT_GT(agent->transform().forward().x, 0.999f);
+}
+
 TEST_F(AgentTest, Agent_StoppedThenResumed_HoldsThenContinues) {
   surface->BuildNavMesh();
   NavMeshAgent* agent = nav_test::AddAgent("Guard", {-8, 0, 5});
@@ -324,6 +343,46 @@ TEST_F(AgentTest, Agents_SharingADestination_DoNotOverlap) {
   for (NavMeshAgent* a : agents) EXPECT_LT(Flat(a->transform().position(), {0, 0, 8}), 2.0f);
 }
 
+// Agents pushed about by a crowd around the wall's end keep the shortest way: each frame
+// the remaining distance is the length of the path found afresh from where they are.
+TEST_F(AgentTest, Agents_PushedByACrowd_RemainingDistanceIsTheFreshPathsLength) {
+  surface->BuildNavMesh();
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 12; ++i) {
+    const bool north = i % 2 == 0;
+    const float x = -3.0f + 0.6f * float(i / 2);
+    agents.push_back(nav_test::AddAgent("Guard" + std::to_string(i), {x, 0, north ? -3.0f : 3.0f}));
+    agents.back()->stoppingDistance = float(i % 3) * 0.5f;
+    ASSERT_TRUE(agents.back()->SetDestination({north ? 2.0f : -2.0f, 0, north ? 5.0f : -5.0f}));
+  }
+  float closest = 100, worst = 0;
+  int checked = 0;
+  for (int frame = 0; frame < 60 * 12; ++frame) {
+    rt.Frame();
+    for (size_t a = 0; a < agents.size(); ++a) {
+      const Vector3 at = agents[a]->transform().position();
+      ASSERT_FALSE(nav_test::InsideWall(at)) << "agent " << a << " frame " << frame;
+      for (size_t b = a + 1; b < agents.size(); ++b)
+        closest = std::min(closest, Flat(at, agents[b]->transform().position()));
+      if (!agents[a]->hasPath()) continue;
+      const engine::NavMeshPath fresh = agents[a]->path();
+      float length = 0;
+      for (size_t k = 1; k < fresh.corners.size(); ++k)
+        length += Vector3::Distance(fresh.corners[k - 1], fresh.corners[k]);
+      worst = std::max(worst, std::fabs(agents[a]->remainingDistance() - length));
+      ++checked;
+    }
+  }
+  // Within 1 cm: Detour's corner search leaves out a corner closer than that to the agent.
+  EXPECT_LT(worst, 0.01f);
+  EXPECT_GT(checked, 1000);
+  EXPECT_LT(closest, 0.9f);  // they did press against each other
+  for (size_t a = 0; a < agents.size(); ++a) {
+    const Vector3 goal = a % 2 == 0 ? Vector3{2, 0, 5} : Vector3{-2, 0, -5};
+    EXPECT_LT(Flat(agents[a]->transform().position(), goal), 3.0f) << "agent " << a;
+  }
+}
+
 // Agents are found through a dense grid over a crowd and through a hash of occupied cells
 // when they are spread thinly; a crowd moves the same either way.
 TEST(AgentSeparation, Agents_CrowdFarFromOthers_MovesAsItWouldAlone) {
@@ -368,8 +427,7 @@ TEST_F(AgentTest, Agents_MeetingHeadOn_PassEachOther) {
   EXPECT_NEAR(Flat(b->transform().position(), {-8, 0, 5}), 0.0f, 0.1f);
 }
 
-TEST_F(EnabledAgentOwnsThePosition,
-       Agent_WithRigidbody_OwnsPositionWhileEnabledAndHandsItBack) {
+TEST_F(EnabledAgentOwnsThePosition, Agent_WithRigidbody_OwnsPositionWhileEnabledAndHandsItBack) {
   surface->BuildNavMesh();
   engine::GameObject* go = engine::GameObject::Create("Guard");
   go->transform().SetPosition({-8, 0, 5});
