@@ -33,14 +33,18 @@ inline app::RunOptions HeadlessOptions(const std::string& dir) {
 }
 
 // Records a run into <dir>/<name>.record.json with its trace in <dir>/<name>.jsonl, then
-// replays the recording headless and returns both traces.
+// replays the recording headless and returns both traces. Each run starts from an empty
+// data folder of its own: a replay reproduces a run from the saved state the run began
+// with (the second run of a day, say, counts no new day played).
 inline std::pair<std::string, std::string> RecordAndReplay(app::RunOptions o,
                                                            const std::string& dir,
                                                            const char* name) {
   o.recordFile = dir + "/" + name + ".record.json";
   o.traceFile = dir + "/" + name + ".jsonl";
+  o.dataDir = dir + "/" + name + ".data";
   EXPECT_EQ(app::Run(o), 0);
   app::RunOptions replay = HeadlessOptions(dir);
+  replay.dataDir = dir + "/" + name + ".replay-data";
   replay.seed = o.seed;
   replay.scene = o.scene;
   replay.frames.reset();  // the recording ends the run itself
