@@ -282,6 +282,8 @@ struct Renderer::Impl {
   GLuint program = 0, depthProgram = 0, compositeProgram = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
+  // What the shadow map holds (see ShadowMapIsCurrent); empty when it holds nothing known.
+  std::vector<uint8_t> shadowKey, shadowKeyNext;
   int drawCalls = 0;
   struct {
     GLint viewProj, lightViewProj, lightDir, lightColor, ambient, cameraPos, shadows, shadowMap,
@@ -463,6 +465,13 @@ struct Renderer::Impl {
     glDisable(GL_BLEND);
     glUseProgram(depthProgram);
     SetMat(dLightViewProj, v.lightViewProj);
+    for (auto& b : batches) Draw(*b.mesh, b.instances.data(), b.instances.size());
+  }
+
+  // The casters a camera's shadow map holds, batched by mesh, and whether the map already
+  // holds exactly them: the light's matrix, the map's size and every caster's mesh and
+  // place as last drawn. A level whose casters stand still redraws nothing.
+  bool ShadowMapIsCurrent(const CameraView& v) {
     batches.clear();
     batchIndex.clear();
     for (auto& it : frame.items) {
@@ -471,7 +480,23 @@ struct Renderer::Impl {
         continue;
       AddToBatches(batches, batchIndex, it.mesh, nullptr, MakeInstance(it.model, *it.material));
     }
-    for (auto& b : batches) Draw(*b.mesh, b.instances.data(), b.instances.size());
+    shadowKeyNext.clear();
+    auto put = [&](const void* p, size_t bytes) {
+      const auto* b = static_cast<const uint8_t*>(p);
+      shadowKeyNext.insert(shadowKeyNext.end(), b, b + bytes);
+    };
+    put(&v.lightViewProj.m[0][0], sizeof(float) * 16);
+    put(&shadowSize, sizeof shadowSize);
+    for (const Batch& b : batches) {
+      const Mesh* mesh = b.mesh;
+      uint64_t shape[2] = {mesh->version(), mesh->indices.size()};
+      put(&mesh, sizeof mesh);
+      put(shape, sizeof shape);
+      for (const Instance& in : b.instances) put(in.model, sizeof in.model);
+    }
+    bool current = shadowKeyNext == shadowKey;
+    shadowKey.swap(shadowKeyNext);
+    return current;
   }
 
   // Clears (the first camera paints its background) and sets the lit program's uniforms.
@@ -750,7 +775,7 @@ void Renderer::Render(Runtime& rt, int width, int height) {
     const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
     for (size_t ci = 0; ci < I.frame.cameras.size(); ++ci) {
       CameraView v = I.ViewOf(*I.frame.cameras[ci], aspect);
-      if (v.shadows) {
+      if (v.shadows && !I.ShadowMapIsCurrent(v)) {
         I.ShadowPass(v);
         glBindFramebuffer(GL_FRAMEBUFFER, scaled ? I.sceneFbo : 0);
       }
