@@ -139,8 +139,15 @@ const char* kCompositeFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUV;
 uniform sampler2D uScene;
+uniform sampler2D uOverlay;  // the UI at the window's size, premultiplied
+uniform int uHasOverlay;
 out vec4 fragColor;
-void main() { fragColor = texture(uScene, vUV); }
+void main() {
+  vec4 scene = texture(uScene, vUV);
+  if (uHasOverlay == 0) { fragColor = scene; return; }
+  vec4 ui = texture(uOverlay, vUV);
+  fragColor = ui + scene * (1.0 - ui.a);
+}
 )";
 
 struct GpuMesh {
@@ -291,7 +298,7 @@ struct Renderer::Impl {
   } u{};
   GLint dLightViewProj = -1;
   GLint textureLoc = -1, texturedLoc = -1;
-  GLint compositeSceneLoc = -1;
+  GLint compositeSceneLoc = -1, compositeOverlayLoc = -1, compositeHasOverlayLoc = -1;
   GLuint instanceVbo = 0;
   GLuint whiteTexture = 0;
   GLuint emptyVao = 0;
@@ -657,13 +664,19 @@ struct Renderer::Impl {
     return true;
   }
 
-  // Stretches the 3D view over the window (the UI then draws on top at full resolution).
-  void CompositePass(int width, int height) {
+  // Stretches the 3D view over the window, with the UI on top at full resolution when it
+  // comes as a texture (`overlayTexture`, 0 when the UI draws afterwards): one pass over
+  // the window instead of two, and no blending into it.
+  void CompositePass(int width, int height, GLuint overlayTexture) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glUseProgram(compositeProgram);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, overlayTexture);
+    glUniform1i(compositeOverlayLoc, 1);
+    glUniform1i(compositeHasOverlayLoc, overlayTexture ? 1 : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneColor);
     glUniform1i(compositeSceneLoc, 0);
@@ -716,6 +729,8 @@ bool Renderer::Init(std::string& error) {
   I.compositeProgram = gl::LinkProgram(kCompositeVertex, kCompositeFragment, "upscale", error);
   if (!I.compositeProgram) return false;
   I.compositeSceneLoc = glGetUniformLocation(I.compositeProgram, "uScene");
+  I.compositeOverlayLoc = glGetUniformLocation(I.compositeProgram, "uOverlay");
+  I.compositeHasOverlayLoc = glGetUniformLocation(I.compositeProgram, "uHasOverlay");
   glGenVertexArrays(1, &I.emptyVao);
   auto loc = [&](const char* n) { return glGetUniformLocation(I.program, n); };
   I.u = {loc("uViewProj"),   loc("uLightViewProj"), loc("uLightDir"),
@@ -787,7 +802,11 @@ void Renderer::Render(Runtime& rt, int width, int height) {
       glDepthMask(GL_TRUE);
       glBindVertexArray(0);
     }
-    if (scaled) I.CompositePass(width, height);
+    if (scaled) {
+      GLuint ui = overlayLayer ? overlayLayer(width, height) : 0;
+      I.CompositePass(width, height, ui);
+      if (ui) return;
+    }
   }
   if (overlay) overlay(width, height);
 }

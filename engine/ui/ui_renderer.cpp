@@ -256,6 +256,10 @@ struct UIRenderer::Impl {
   // The window pixels the frame's vertices cover (overlay layers: the ortho projection
   // maps the screen's size onto the viewport), one pixel wider for filtering.
   void CoveredRect(int width, int height) {
+    if (vertices.empty()) {
+      std::fill(std::begin(scissor), std::end(scissor), 0);
+      return;
+    }
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (const Vertex& v : vertices) {
       x0 = std::min(x0, v.pos[0]);
@@ -277,6 +281,12 @@ struct UIRenderer::Impl {
 
   // Runs the frame's commands into the bound framebuffer.
   void Submit();
+  // Turns the UI of the loaded scenes into vertices and commands (drawing nothing).
+  void Build(Runtime& rt, int width, int height);
+  bool built = false;  // Build ran for a Draw still to come
+  // Redraws the cache when the built frame differs from it; false when the frame cannot
+  // go through the cache (it must draw straight into the window).
+  bool UpdateCache(int width, int height);
 };
 
 UIRenderer::UIRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -405,15 +415,15 @@ void UIRenderer::Impl::Submit() {
   glBindVertexArray(0);
 }
 
-void UIRenderer::Draw(Runtime& rt, int width, int height) {
-  Impl& I = *impl_;
+void UIRenderer::Impl::Build(Runtime& rt, int width, int height) {
+  Impl& I = *this;
   I.drawCalls = 0;
   I.vertices.clear();
   I.indices.clear();
   I.cmds.clear();
   I.inUse.clear();
   I.uploaded = false;
-  if (!I.program) return;
+  built = true;
   const UIFrame& f = rt.Global<UISystem>().BuildFrame();
   const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
 
@@ -472,7 +482,10 @@ void UIRenderer::Draw(Runtime& rt, int width, int height) {
       }
     }
   }
+}
 
+bool UIRenderer::Impl::UpdateCache(int width, int height) {
+  Impl& I = *this;
   // Camera and world canvases test against the 3D view's depth, so a frame with one
   // draws straight into the window; an overlay-only UI goes through the cache.
   bool cacheable = I.compositeProgram != 0;
@@ -500,7 +513,26 @@ void UIRenderer::Draw(Runtime& rt, int width, int height) {
       glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     }
   }
-  if (!cacheable) {
+  return cacheable;
+}
+
+unsigned UIRenderer::DrawToTexture(Runtime& rt, int width, int height) {
+  Impl& I = *impl_;
+  if (!I.program) return 0;
+  I.Build(rt, width, height);
+  if (!I.UpdateCache(width, height)) return 0;  // the coming Draw draws what was built
+  I.built = false;
+  I.inUse.clear();
+  I.Sweep();
+  return I.cacheColor;
+}
+
+void UIRenderer::Draw(Runtime& rt, int width, int height) {
+  Impl& I = *impl_;
+  if (!I.program) return;
+  if (!I.built) I.Build(rt, width, height);
+  I.built = false;
+  if (!I.UpdateCache(width, height)) {
     I.cacheValid = false;
     glViewport(0, 0, width, height);
     I.Submit();
