@@ -416,6 +416,7 @@ struct Renderer::Impl {
 
   void Gather(Runtime& rt) {
     frame.Clear();
+    const bool low = QualityLevel(quality).lowDetailMeshes;
     for (Scene* s : rt.scenes().LoadedScenes())
       for (GameObject* root : s->GetRootGameObjects())
         root->VisitSubtree(false, [&](const GameObject& go) {
@@ -424,9 +425,9 @@ struct Renderer::Impl {
             if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) {
               auto* f = go.GetComponent<MeshFilter>();
               if (f && f->mesh && !f->mesh->indices.empty() && r->sharedMaterial)
-                frame.items.push_back({f->mesh.get(), r->sharedMaterial.get(),
-                                       go.transform().localToWorldMatrix(), 0, r->sortingOrder,
-                                       r->castShadows, go.layer()});
+                frame.items.push_back({low ? &f->mesh->ForLowDetail() : f->mesh.get(),
+                                       r->sharedMaterial.get(), go.transform().localToWorldMatrix(),
+                                       0, r->sortingOrder, r->castShadows, go.layer()});
             } else if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) {
               if (ps->particleCount() > 0) frame.particleSystems.push_back(ps);
             } else if (auto* lr = dynamic_cast<LineRenderer*>(c.get())) {
