@@ -159,6 +159,7 @@ struct Renderers {
       return false;
     }
     renderer.overlay = [this, &rt](int w, int h) { ui.Draw(rt, w, h); };
+    renderer.overlayLayer = [this, &rt](int w, int h) { return ui.DrawToTexture(rt, w, h); };
     rt.TakeFrameStep(engine::FrameStep::Render, "Renderer", [this, &rt, &window] {
       renderer.Render(rt, window.width(), window.height());
       if (wantShot) window.ReadPixels(shot, shotW, shotH);

@@ -122,6 +122,7 @@ void BM_RenderReferenceScene(benchmark::State& state) {
     return;
   }
   renderer.overlay = [&](int ow, int oh) { ui.Draw(rt, ow, oh); };
+  renderer.overlayLayer = [&](int ow, int oh) { return ui.DrawToTexture(rt, ow, oh); };
   const int w = ctx.window->width(), h = ctx.window->height();
   engine::Screen::SetSize(w, h);
   BuildReferenceScene();

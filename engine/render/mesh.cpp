@@ -56,7 +56,8 @@ MeshPtr Lathe(const std::vector<Vector2>& profile, int segments, const char* nam
   for (int r = 0; r < rows; ++r)
     for (int s = 0; s <= segments; ++s) {
       float a = float(s) / float(segments) * 2.0f * Mathf::PI;
-      m->vertices.push_back({std::sin(a) * profile[size_t(r)].x, profile[size_t(r)].y, std::cos(a) * profile[size_t(r)].x});
+      m->vertices.push_back({std::sin(a) * profile[size_t(r)].x, profile[size_t(r)].y,
+                             std::cos(a) * profile[size_t(r)].x});
       m->uv.push_back({float(s) / float(segments), float(r) / float(rows - 1)});
     }
   for (int r = 0; r + 1 < rows; ++r)
@@ -73,6 +74,49 @@ MeshPtr Lathe(const std::vector<Vector2>& profile, int segments, const char* nam
     m->normals[a] = m->normals[b] = n;
   }
   return Finish(m, name);
+}
+
+// The segments of a round shape's low-detail copy.
+int LowDetailSegments(int segments) { return std::max(6, segments * 2 / 3); }
+
+// Gives `full` its coarser copy (when it is coarser at all).
+MeshPtr WithLowDetail(MeshPtr full, MeshPtr coarse) {
+  if (coarse->indices.size() < full->indices.size()) {
+    full->lowDetail = std::move(coarse);
+    full->lowDetailVersion = full->version();
+  }
+  return full;
+}
+
+std::vector<Vector2> SphereProfile(float radius, int rings) {
+  std::vector<Vector2> profile;
+  for (int r = 0; r <= rings; ++r) {
+    float a = Mathf::PI * float(r) / float(rings);
+    profile.push_back({std::sin(a) * radius, -std::cos(a) * radius});
+  }
+  return profile;
+}
+
+// Two half spheres of `cap` rings each, joined by the straight part.
+std::vector<Vector2> CapsuleProfile(float radius, float height, int cap) {
+  std::vector<Vector2> profile;
+  float half = std::max(0.0f, height * 0.5f - radius);
+  for (int r = 0; r <= cap; ++r) {
+    float a = Mathf::PI * 0.5f * float(r) / float(cap);
+    profile.push_back({std::sin(a) * radius, -half - std::cos(a) * radius});
+  }
+  for (int r = 0; r <= cap; ++r) {
+    float a = Mathf::PI * 0.5f * float(r) / float(cap);
+    profile.push_back({std::cos(a) * radius, half + std::sin(a) * radius});
+  }
+  return profile;
+}
+
+// A round shape from its profile, with its low-detail copy.
+MeshPtr Round(const std::vector<Vector2>& profile, const std::vector<Vector2>& coarseProfile,
+              int segments, const char* name) {
+  return WithLowDetail(Lathe(profile, segments, name),
+                       Lathe(coarseProfile, LowDetailSegments(segments), name));
 }
 }  // namespace
 
@@ -91,36 +135,25 @@ MeshPtr Box(Vector3 size) {
 }
 
 MeshPtr Sphere(float radius, int segments, int rings) {
-  std::vector<Vector2> profile;
-  for (int r = 0; r <= rings; ++r) {
-    float a = Mathf::PI * float(r) / float(rings);
-    profile.push_back({std::sin(a) * radius, -std::cos(a) * radius});
-  }
-  return Lathe(profile, segments, "sphere");
+  return Round(SphereProfile(radius, rings), SphereProfile(radius, std::max(4, rings * 2 / 3)),
+               segments, "sphere");
 }
 
 MeshPtr Capsule(float radius, float height, int segments) {
-  std::vector<Vector2> profile;
-  float half = std::max(0.0f, height * 0.5f - radius);
-  const int cap = 4;
-  for (int r = 0; r <= cap; ++r) {
-    float a = Mathf::PI * 0.5f * float(r) / float(cap);
-    profile.push_back({std::sin(a) * radius, -half - std::cos(a) * radius});
-  }
-  for (int r = 0; r <= cap; ++r) {
-    float a = Mathf::PI * 0.5f * float(r) / float(cap);
-    profile.push_back({std::cos(a) * radius, half + std::sin(a) * radius});
-  }
-  return Lathe(profile, segments, "capsule");
+  return Round(CapsuleProfile(radius, height, 4), CapsuleProfile(radius, height, 3), segments,
+               "capsule");
 }
 
 MeshPtr Cylinder(float radius, float height, int segments) {
   float h = height * 0.5f;
-  return Lathe({{0, -h}, {radius, -h}, {radius, -h}, {radius, h}, {radius, h}, {0, h}}, segments, "cylinder");
+  std::vector<Vector2> profile{{0, -h},     {radius, -h}, {radius, -h},
+                               {radius, h}, {radius, h},  {0, h}};
+  return Round(profile, profile, segments, "cylinder");
 }
 
 MeshPtr Cone(float radius, float height, int segments) {
-  return Lathe({{0, 0}, {radius, 0}, {radius, 0}, {0, height}}, segments, "cone");
+  std::vector<Vector2> profile{{0, 0}, {radius, 0}, {radius, 0}, {0, height}};
+  return Round(profile, profile, segments, "cone");
 }
 
 MeshPtr Plane(float width, float depth) {

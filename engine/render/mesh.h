@@ -35,6 +35,15 @@ class Mesh {
   void RecalculateNormals();
   Bounds bounds() const;
 
+  // A coarser copy (fewer segments around a round shape) for the lowest quality level,
+  // where many small triangles cost more than their look: the renderer draws it while the
+  // mesh is unchanged since the copy was made, else the mesh itself.
+  std::shared_ptr<const Mesh> lowDetail;
+  uint64_t lowDetailVersion = 0;
+  const Mesh& ForLowDetail() const {
+    return lowDetail && lowDetailVersion == version_ ? *lowDetail : *this;
+  }
+
   // The renderer's uploaded copy; freed with the mesh.
   mutable std::shared_ptr<void> gpu;
   mutable uint64_t gpuVersion = ~uint64_t(0);
@@ -45,6 +54,8 @@ class Mesh {
 
 using MeshPtr = std::shared_ptr<Mesh>;
 
+// Round primitives (spheres, capsules, cylinders, cones) come with a `lowDetail` copy of
+// two thirds of their segments (never below 6).
 namespace MeshBuilder {
 MeshPtr Box(Vector3 size = Vector3::one());
 MeshPtr Sphere(float radius = 0.5f, int segments = 12, int rings = 8);

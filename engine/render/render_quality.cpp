@@ -11,9 +11,9 @@ namespace {
 // use a quarter of the texels and one fetch, and draw the view smaller, upscaled with
 // linear filtering under the full-resolution UI.
 constexpr RenderQualityLevel kLevels[] = {
-    {0.5f, 512, 1},   // low
-    {0.75f, 512, 1},  // medium
-    {1.0f, 1024, 4},  // high
+    {0.5f, 512, 1, true},    // low
+    {0.75f, 512, 1, false},  // medium
+    {1.0f, 1024, 4, false},  // high
 };
 constexpr const char* kNames[] = {"low", "medium", "high"};
 

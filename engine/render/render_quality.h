@@ -13,9 +13,10 @@ enum class RenderQuality { Low = 0, Medium = 1, High = 2 };
 
 // What one level draws.
 struct RenderQualityLevel {
-  float renderScale;  // the 3D view's size against the window (1: full resolution)
-  int shadowMapSize;  // texels on a side
-  int shadowTaps;     // 1: one filtered fetch (2x2 PCF), 4: four of them
+  float renderScale;     // the 3D view's size against the window (1: full resolution)
+  int shadowMapSize;     // texels on a side
+  int shadowTaps;        // 1: one filtered fetch (2x2 PCF), 4: four of them
+  bool lowDetailMeshes;  // round meshes draw their coarser copy (Mesh::lowDetail)
 };
 
 const RenderQualityLevel& QualityLevel(RenderQuality q);

@@ -139,8 +139,15 @@ const char* kCompositeFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUV;
 uniform sampler2D uScene;
+uniform sampler2D uOverlay;  // the UI at the window's size, premultiplied
+uniform int uHasOverlay;
 out vec4 fragColor;
-void main() { fragColor = texture(uScene, vUV); }
+void main() {
+  vec4 scene = texture(uScene, vUV);
+  if (uHasOverlay == 0) { fragColor = scene; return; }
+  vec4 ui = texture(uOverlay, vUV);
+  fragColor = ui + scene * (1.0 - ui.a);
+}
 )";
 
 struct GpuMesh {
@@ -282,6 +289,8 @@ struct Renderer::Impl {
   GLuint program = 0, depthProgram = 0, compositeProgram = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
+  // What the shadow map holds (see ShadowMapIsCurrent); empty when it holds nothing known.
+  std::vector<uint8_t> shadowKey, shadowKeyNext;
   int drawCalls = 0;
   struct {
     GLint viewProj, lightViewProj, lightDir, lightColor, ambient, cameraPos, shadows, shadowMap,
@@ -289,7 +298,7 @@ struct Renderer::Impl {
   } u{};
   GLint dLightViewProj = -1;
   GLint textureLoc = -1, texturedLoc = -1;
-  GLint compositeSceneLoc = -1;
+  GLint compositeSceneLoc = -1, compositeOverlayLoc = -1, compositeHasOverlayLoc = -1;
   GLuint instanceVbo = 0;
   GLuint whiteTexture = 0;
   GLuint emptyVao = 0;
@@ -407,6 +416,7 @@ struct Renderer::Impl {
 
   void Gather(Runtime& rt) {
     frame.Clear();
+    const bool low = QualityLevel(quality).lowDetailMeshes;
     for (Scene* s : rt.scenes().LoadedScenes())
       for (GameObject* root : s->GetRootGameObjects())
         root->VisitSubtree(false, [&](const GameObject& go) {
@@ -415,9 +425,9 @@ struct Renderer::Impl {
             if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) {
               auto* f = go.GetComponent<MeshFilter>();
               if (f && f->mesh && !f->mesh->indices.empty() && r->sharedMaterial)
-                frame.items.push_back({f->mesh.get(), r->sharedMaterial.get(),
-                                       go.transform().localToWorldMatrix(), 0, r->sortingOrder,
-                                       r->castShadows, go.layer()});
+                frame.items.push_back({low ? &f->mesh->ForLowDetail() : f->mesh.get(),
+                                       r->sharedMaterial.get(), go.transform().localToWorldMatrix(),
+                                       0, r->sortingOrder, r->castShadows, go.layer()});
             } else if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) {
               if (ps->particleCount() > 0) frame.particleSystems.push_back(ps);
             } else if (auto* lr = dynamic_cast<LineRenderer*>(c.get())) {
@@ -463,6 +473,13 @@ struct Renderer::Impl {
     glDisable(GL_BLEND);
     glUseProgram(depthProgram);
     SetMat(dLightViewProj, v.lightViewProj);
+    for (auto& b : batches) Draw(*b.mesh, b.instances.data(), b.instances.size());
+  }
+
+  // The casters a camera's shadow map holds, batched by mesh, and whether the map already
+  // holds exactly them: the light's matrix, the map's size and every caster's mesh and
+  // place as last drawn. A level whose casters stand still redraws nothing.
+  bool ShadowMapIsCurrent(const CameraView& v) {
     batches.clear();
     batchIndex.clear();
     for (auto& it : frame.items) {
@@ -471,7 +488,23 @@ struct Renderer::Impl {
         continue;
       AddToBatches(batches, batchIndex, it.mesh, nullptr, MakeInstance(it.model, *it.material));
     }
-    for (auto& b : batches) Draw(*b.mesh, b.instances.data(), b.instances.size());
+    shadowKeyNext.clear();
+    auto put = [&](const void* p, size_t bytes) {
+      const auto* b = static_cast<const uint8_t*>(p);
+      shadowKeyNext.insert(shadowKeyNext.end(), b, b + bytes);
+    };
+    put(&v.lightViewProj.m[0][0], sizeof(float) * 16);
+    put(&shadowSize, sizeof shadowSize);
+    for (const Batch& b : batches) {
+      const Mesh* mesh = b.mesh;
+      uint64_t shape[2] = {mesh->version(), mesh->indices.size()};
+      put(&mesh, sizeof mesh);
+      put(shape, sizeof shape);
+      for (const Instance& in : b.instances) put(in.model, sizeof in.model);
+    }
+    bool current = shadowKeyNext == shadowKey;
+    shadowKey.swap(shadowKeyNext);
+    return current;
   }
 
   // Clears (the first camera paints its background) and sets the lit program's uniforms.
@@ -632,13 +665,19 @@ struct Renderer::Impl {
     return true;
   }
 
-  // Stretches the 3D view over the window (the UI then draws on top at full resolution).
-  void CompositePass(int width, int height) {
+  // Stretches the 3D view over the window, with the UI on top at full resolution when it
+  // comes as a texture (`overlayTexture`, 0 when the UI draws afterwards): one pass over
+  // the window instead of two, and no blending into it.
+  void CompositePass(int width, int height, GLuint overlayTexture) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glUseProgram(compositeProgram);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, overlayTexture);
+    glUniform1i(compositeOverlayLoc, 1);
+    glUniform1i(compositeHasOverlayLoc, overlayTexture ? 1 : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneColor);
     glUniform1i(compositeSceneLoc, 0);
@@ -691,6 +730,8 @@ bool Renderer::Init(std::string& error) {
   I.compositeProgram = gl::LinkProgram(kCompositeVertex, kCompositeFragment, "upscale", error);
   if (!I.compositeProgram) return false;
   I.compositeSceneLoc = glGetUniformLocation(I.compositeProgram, "uScene");
+  I.compositeOverlayLoc = glGetUniformLocation(I.compositeProgram, "uOverlay");
+  I.compositeHasOverlayLoc = glGetUniformLocation(I.compositeProgram, "uHasOverlay");
   glGenVertexArrays(1, &I.emptyVao);
   auto loc = [&](const char* n) { return glGetUniformLocation(I.program, n); };
   I.u = {loc("uViewProj"),   loc("uLightViewProj"), loc("uLightDir"),
@@ -750,7 +791,7 @@ void Renderer::Render(Runtime& rt, int width, int height) {
     const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
     for (size_t ci = 0; ci < I.frame.cameras.size(); ++ci) {
       CameraView v = I.ViewOf(*I.frame.cameras[ci], aspect);
-      if (v.shadows) {
+      if (v.shadows && !I.ShadowMapIsCurrent(v)) {
         I.ShadowPass(v);
         glBindFramebuffer(GL_FRAMEBUFFER, scaled ? I.sceneFbo : 0);
       }
@@ -762,7 +803,11 @@ void Renderer::Render(Runtime& rt, int width, int height) {
       glDepthMask(GL_TRUE);
       glBindVertexArray(0);
     }
-    if (scaled) I.CompositePass(width, height);
+    if (scaled) {
+      GLuint ui = overlayLayer ? overlayLayer(width, height) : 0;
+      I.CompositePass(width, height, ui);
+      if (ui) return;
+    }
   }
   if (overlay) overlay(width, height);
 }

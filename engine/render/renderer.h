@@ -35,6 +35,10 @@ class Renderer {
   void Render(Runtime& runtime, int width, int height);
   // Drawn after the scene (the UI toolkit hooks in here).
   std::function<void(int width, int height)> overlay;
+  // Optional: the overlay already drawn into a texture of the window's size (premultiplied
+  // alpha), or 0. When the 3D view is upscaled, the upscale lays this texture over the
+  // window in the same pass, and `overlay` is called only when it gave 0.
+  std::function<unsigned(int width, int height)> overlayLayer;
   // Figures of the last frame, for tests and benchmarks.
   int drawCalls() const;
 

@@ -51,6 +51,9 @@ TEST(RenderQuality, LowerLevelsDrawFewerFragments) {
   EXPECT_LT(low.renderScale, medium.renderScale);
   EXPECT_LE(low.shadowMapSize, medium.shadowMapSize);
   EXPECT_LE(medium.shadowTaps, high.shadowTaps);
+  EXPECT_TRUE(low.lowDetailMeshes);
+  EXPECT_FALSE(medium.lowDetailMeshes);
+  EXPECT_FALSE(high.lowDetailMeshes);
 }
 
 TEST(RenderQuality, ScaledTargetSize) {

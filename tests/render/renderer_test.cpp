@@ -2,6 +2,7 @@
 
 #include "engine/render/renderer.h"
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -127,6 +128,72 @@ TEST_P(RenderTest, TransparentMeshBlendsOverWhatIsBehind) {
   auto p = CentrePixel();
   EXPECT_NEAR(p[0], 128, 12);
   EXPECT_NEAR(p[1], 128, 12);
+}
+
+// The shadow map is kept while its casters stand still: a caster that moves must take its
+// shadow along, exactly as a renderer drawing the map afresh shows it.
+TEST_P(RenderTest, AMovedCasterTakesItsShadowAlong) {
+  auto* wall = engine::GameObject::Create("Wall");
+  wall->AddComponent<engine::MeshFilter>()->mesh = engine::MeshBuilder::Box({20, 20, 0.2f});
+  wall->AddComponent<engine::MeshRenderer>()->material().color = {0.8f, 0.8f, 0.8f, 1};
+  wall->transform().SetPosition({0, 0, 3});
+  auto* caster = engine::GameObject::Create("Caster");
+  caster->AddComponent<engine::MeshFilter>()->mesh = engine::MeshBuilder::Box({0.6f, 0.6f, 0.6f});
+  caster->AddComponent<engine::MeshRenderer>()->material().color = {0.8f, 0.2f, 0.2f, 1};
+  caster->transform().SetPosition({-1, 0.5f, 0});
+  auto* sun = engine::GameObject::Create("Sun")->AddComponent<engine::Light>();
+  sun->transform().SetEulerAngles({15, 25, 0});
+  sun->shadowDistance = 12;
+  auto frame = [&](engine::Renderer& r) {
+    r.Render(*rt_, window_->width(), window_->height());
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(window_->ReadPixels(px, w, h));
+    window_->SwapBuffers();
+    return px;
+  };
+  frame(renderer_);
+  frame(renderer_);  // the second frame keeps the map
+  caster->transform().SetPosition({0.8f, -0.6f, 0});
+  std::vector<uint8_t> moved = frame(renderer_);
+
+  engine::Renderer fresh;
+  std::string err;
+  ASSERT_TRUE(fresh.Init(err)) << err;
+  fresh.SetQuality(GetParam());
+  EXPECT_EQ(moved, frame(fresh));
+  sun->shadows = false;
+  EXPECT_NE(moved, frame(fresh)) << "the scene shows no shadow to move";
+}
+
+// Below full scale the upscale lays the overlay's texture on top in its own pass (and the
+// overlay is not called); at full scale, or when it gives no texture, the overlay draws.
+TEST_P(RenderTest, UpscaleLaysTheOverlaysTextureOnTop) {
+  UnlitBox({1, 0, 0, 1});
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  const uint8_t halfGreen[4] = {0, 128, 0, 128};  // premultiplied: green at half cover
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, halfGreen);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const bool scaled = engine::QualityLevel(GetParam()).renderScale < 1;
+  for (GLuint given : {tex, GLuint(0)}) {
+    int overlayCalls = 0;
+    renderer_.overlayLayer = [&](int, int) { return given; };
+    renderer_.overlay = [&](int, int) { ++overlayCalls; };
+    auto p = CentrePixel();
+    if (scaled && given) {
+      EXPECT_EQ(overlayCalls, 0);
+      EXPECT_NEAR(p[0], 127, 3);
+      EXPECT_NEAR(p[1], 128, 3);
+    } else {
+      EXPECT_EQ(overlayCalls, 1);
+      EXPECT_GT(p[0], 240);
+      EXPECT_LT(p[1], 15);
+    }
+  }
+  glDeleteTextures(1, &tex);
 }
 
 TEST_P(RenderTest, OverlayDrawsAtTheWindowsFullSize) {

@@ -176,6 +176,22 @@ TEST_F(UIPixelTest, HiddenCanvasGroup_DrawsNothing) {
   EXPECT_TRUE(Near(shots[2].At(540, 960), kWhite));
 }
 
+// The UI is kept in a cached target between frames: an unchanged frame shows the same
+// pixels, and any change (a colour here) shows on the next frame.
+TEST_F(UIPixelTest, CachedUI_ShowsChangesOnTheNextFrame) {
+  Image* panel = MakeImage("Panel", &canvas->gameObject(), {0, 0, 1080, 1920}, {1, 0, 0, 1});
+  auto shots = Run([&](const std::function<void()>& draw) {
+    draw();
+    draw();  // nothing changed
+    panel->color = {1, 1, 1, 1};
+    draw();
+  });
+  DRAW_OR_SKIP(shots, 3);
+  EXPECT_TRUE(Near(shots[0].At(540, 960), kRed));
+  EXPECT_EQ(shots[1].rgba, shots[0].rgba);
+  EXPECT_TRUE(Near(shots[2].At(540, 960), kWhite));
+}
+
 TEST_F(UIPixelTest, HalfFill_FillsHalfTheBar) {
   Image* bar = MakeImage("Bar", &canvas->gameObject(), {0, 800, 1080, 200}, {1, 0, 0, 1});
   bar->type = ImageType::Filled;
