@@ -69,7 +69,8 @@ ENGINE_REGISTER_COMPONENT(Enemy) {
   t.Field("use_pathfind", &Enemy::use_pathfind);
   t.Field("baseAttack", &Enemy::baseAttack);
   t.Field("state", &Enemy::state);
-  t.Field("type", &Enemy::type);
+  // "type" names the component in content, so the patrol mode goes by another name.
+  t.Field("patrolType", &Enemy::type);
   t.Field("wait_time", &Enemy::wait_time);
   t.Field("patrol_path", &Enemy::patrol_path);
   t.Field("alert_wait_time", &Enemy::alert_wait_time);
@@ -104,6 +105,13 @@ EnemyRegistry& Registry() { return engine::Runtime::Current().Global<EnemyRegist
 engine::RandomSource& Rng() { return engine::Runtime::Current().random(); }
 
 engine::Vector3 Flat(engine::Vector3 v) { return {v.x, 0, v.z}; }
+
+// The level compiler hangs a guard's patrol points under a child "Path <mode>".
+engine::Transform* PathChild(engine::Transform& tr) {
+  for (int i = 0; i < tr.childCount(); ++i)
+    if (tr.GetChild(i)->gameObject().name().rfind("Path ", 0) == 0) return tr.GetChild(i);
+  return nullptr;
+}
 
 const CharacterStatData* StatsFor(CharacterType type) {
   GameController* game = GameController::Instance();
@@ -176,6 +184,10 @@ void Enemy::Start() {
   if (type != EnemyPatrolType::FacingOnly) path_list.push_back(start_pos);
   for (const auto& point : patrol_path)
     if (point) path_list.push_back(point->position());
+  if (patrol_path.empty())
+    if (engine::Transform* route = PathChild(tr))
+      for (int i = 0; i < route->childCount(); ++i)
+        path_list.push_back(route->GetChild(i)->position());
   current_path = path_list.size() > 1 ? 1 : 0;
 
   const CharacterStatData* stats = StatsFor(characterType);

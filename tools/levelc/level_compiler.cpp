@@ -51,24 +51,23 @@ json Body(json position, json components, float yaw = 0) {
   return b;
 }
 
-const char* EnemyColour(char kind) {
+// The guard template of an enemy kind (docs/data.md).
+const char* EnemyTemplate(char kind) {
   switch (kind) {
     case 'B':
-      return "#E07A5F";  // thug
+      return "Thug";
     case 'C':
-      return "#8D5A97";  // brute
+      return "Brute";
     case 'D':
-      return "#3D5A80";  // guard
+      return "Guard";
     case 'E':
-      return "#2A9D8F";  // sniper
+      return "Sniper";
     case 'F':
-      return "#E63946";  // laser trooper
+      return "LaserTrooper";
     case 'G':
-      return "#F4A261";  // rocketeer
-    case 'H':
-      return "#6D597A";  // shotgunner
+      return "Rocketeer";
     default:
-      return "#7A7A7A";
+      return "Shotgunner";
   }
 }
 
@@ -305,16 +304,16 @@ class Compiler {
       e["position"] = At(p.cell);
       float yaw = FacingOf(p);
       e["rotation"] = Vec(0, yaw, 0);
-      const float h = boss ? 3.0f : 1.8f, w = boss ? 1.6f : 0.9f;
-      AddChild(e, Body(Vec(0, h / 2, 0),
-                       Mesh("capsule", Vec(w, h, w), boss ? "#7F1D1D" : EnemyColour(p.letter))));
-      // A visor, so the facing reads from above.
-      json visor = Object("Visor");
-      visor["position"] = Vec(0, h * 0.8f, w * 0.45f);
-      visor["components"] = Mesh("box", Vec(w * 0.6f, h * 0.12f, w * 0.3f), "#1F2937");
-      AddChild(e, visor);
-      if (!boss && p.mode != PatrolMode::None) {
-        json path = Object(std::string("Path ") + ModeName(p.mode));
+      if (!boss) {
+        // A guard of its kind (content/Enemies), walking the piece's patrol.
+        e["template"] = std::string("Enemies/") + EnemyTemplate(p.letter);
+        // The points go under the guard's "Path <mode>" child, which the guard walks when
+        // its patrol_path is empty (two guards of a kind share a name, so a reference by
+        // path could not tell them apart).
+        json enemy = {{"type", "Enemy"}};
+        // A guard without a patrol holds its post and its facing.
+        const PatrolMode mode = p.mode == PatrolMode::None ? PatrolMode::FacingOnly : p.mode;
+        json path = Object(std::string("Path ") + ModeName(mode));
         int n = 0;
         Point2 self = CellCentre(l_, p.cell);
         for (char label : p.points)
@@ -323,8 +322,19 @@ class Compiler {
             point["position"] = LocalOffset(self, CellCentre(l_, pt->cell), yaw, 0);
             AddChild(path, point);
           }
-        AddChild(e, path);
+        enemy["patrolType"] = ModeName(mode);
+        e["components"] = json::array({enemy});
+        if (p.mode != PatrolMode::None) AddChild(e, path);
+        g["children"].push_back(e);
+        continue;
       }
+      const float h = 3.0f, w = 1.6f;
+      AddChild(e, Body(Vec(0, h / 2, 0), Mesh("capsule", Vec(w, h, w), "#7F1D1D")));
+      // A visor, so the facing reads from above.
+      json visor = Object("Visor");
+      visor["position"] = Vec(0, h * 0.8f, w * 0.45f);
+      visor["components"] = Mesh("box", Vec(w * 0.6f, h * 0.12f, w * 0.3f), "#1F2937");
+      AddChild(e, visor);
       g["children"].push_back(e);
     }
     return g;

@@ -348,3 +348,18 @@ TEST(EnemyRegistry, ListsLiveEnemiesAndAnswersRangeQueries) {
   ASSERT_EQ(Enemy::GetAll().size(), 1u);
   EXPECT_EQ(Enemy::GetAll()[0], a);
 }
+
+TEST(EnemySetUp, WithoutPatrolPathItWalksThePointsUnderItsPathChild) {
+  EnemyWorld w;
+  Enemy* e = w.Guard("Guard", {0, 0, 0}, false);
+  engine::GameObject* route = engine::GameObject::Create("Path Loop");
+  route->transform().SetParent(&e->transform(), false);
+  for (Vector3 p : {Vector3(0, 0, 4), Vector3(4, 0, 4)}) {
+    engine::Transform* point = w.Point(p);
+    point->SetParent(&route->transform());
+  }
+  w.Frames(1);
+  ASSERT_EQ(e->path_list.size(), 3u);
+  EXPECT_EQ(e->path_list[1], Vector3(0, 0, 4));
+  EXPECT_EQ(e->path_list[2], Vector3(4, 0, 4));
+}
