@@ -606,6 +606,8 @@ void Enemy::Kill(bool allowClaimGold) {
 }
 
 void Enemy::OnChange(engine::Transform* /*parasitic*/) {
+  // Out of the vision list before "ENEMY_DIE", so that the map counts this guard gone.
+  if (enemyVision) EnemyVision::RemoveEnemy(enemyVision.get());
   PlayCharacterSound();
   state = EnemyState::Parasitic;
   PublishDeath();
@@ -616,10 +618,7 @@ void Enemy::OnChange(engine::Transform* /*parasitic*/) {
   SetLook(parasitized, meshParasitized);
   transform().SetLocalRotation(engine::Quaternion::identity());
   DeactivateCone();
-  if (enemyVision) {
-    enemyVision->SetEnabled(false);
-    EnemyVision::RemoveEnemy(enemyVision.get());
-  }
+  if (enemyVision) enemyVision->SetEnabled(false);
   if (enemyAnimControll) enemyAnimControll->SetEnabled(false);
   if (rb) {
     rb->useGravity = false;
@@ -641,7 +640,12 @@ void Enemy::UnParasitic() {
 }
 
 void Enemy::OnControlled(engine::GameObject* newOwner) {
-  if (enemyVision) enemyVision->onMindControll.Invoke();
+  if (enemyVision) {
+    enemyVision->onMindControll.Invoke();
+    // Noise and group detection must no longer turn an ally against its owner, and the map
+    // counts it gone when "ENEMY_DIE" arrives.
+    EnemyVision::RemoveEnemy(enemyVision.get());
+  }
   PlayCharacterSound();
   if (const CharacterStatData* stats = StatsFor(characterType)) dmg = stats->damage;
   PublishDeath();
@@ -654,8 +658,6 @@ void Enemy::OnControlled(engine::GameObject* newOwner) {
   current_speed = move_speed = run_speed = targetSpeed;
   if (agent) agent->speed = targetSpeed;
   DeactivateCone();
-  // Noise and group detection must no longer turn an ally against its owner.
-  if (enemyVision) EnemyVision::RemoveEnemy(enemyVision.get());
 }
 
 // ---- queries ----
