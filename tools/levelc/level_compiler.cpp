@@ -206,6 +206,7 @@ class Compiler {
     AddChild(root, Enemies());
     AddChild(root, Pieces());
     if (l_.tutorialTarget) AddChild(root, Tutorial());
+    root["components"] = json::array({MapManagerEntry()});
     return root;
   }
 
@@ -439,6 +440,20 @@ class Compiler {
     return t;
   }
 
+  // The map's manager: its win point, end point, guide arrow and boss camera.
+  json MapManagerEntry() const {
+    json m = {{"type", "MapManager"}};
+    const bool boss = std::any_of(l_.pieces.begin(), l_.pieces.end(),
+                                  [](const Piece& p) { return p.kind == PieceKind::Boss; });
+    if (!CellsOf(Tile::WinPoint).empty()) {
+      m["winPoint"] = {{"ref", "WinPoint"}};
+      m["arrow"] = {{"ref", "Arrow"}};
+    }
+    if (!CellsOf(Tile::EndPoint).empty()) m["endPoint"] = {{"ref", "EndPoint"}};
+    if (boss) m["camObject"] = {{"ref", "BossCamera"}};
+    return m;
+  }
+
   json Tutorial() const {
     const Piece* target = l_.Find(l_.tutorialTarget);
     const bool boss = target->kind == PieceKind::Boss;
@@ -455,11 +470,19 @@ class Compiler {
     AddChild(marker,
              Body(Vec(0, 0, 0), Mesh("cone", Vec(0.6f, 0.8f, 0.6f), "#FACC15", false, true)));
     AddChild(t, marker);
-    AddChild(t, hidden("HandTutorial", 1.0f));
+    json hand = hidden("HandTutorial", 1.0f);
+    hand["components"] = json::array({{{"type", "HandTutorial"}}});
+    AddChild(t, hand);
+    json tutorial = {{"type", "LevelTutorial"},
+                     {"targetEnemy", {{"ref", "Tutorial/TargetEnemy"}}},
+                     {"handTutorial", {{"ref", "Tutorial/HandTutorial"}}}};
     if (boss) {
       AddChild(t, hidden("FightBossText", 5.5f));
       AddChild(t, hidden("HandTargetBoss", 1.5f));
+      tutorial["fightBossText"] = {{"ref", "Tutorial/FightBossText"}};
+      tutorial["handTargetBoss"] = {{"ref", "Tutorial/HandTargetBoss"}};
     }
+    t["components"] = json::array({tutorial});
     return t;
   }
 
