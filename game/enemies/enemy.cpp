@@ -22,6 +22,7 @@
 #include "game/core/observer_name.h"
 #include "game/enemies/enemy_demo.h"
 #include "game/enemies/enemy_vision.h"
+#include "game/enemies/ray_probe.h"
 #include "game/enemies/vision_cone.h"
 #include "game/enemies/vision_target.h"
 
@@ -298,8 +299,8 @@ void Enemy::Update() {
 
 bool Enemy::CheckFronted(engine::Vector3 dir) const {
   engine::RaycastHit hit;
-  if (!engine::Physics::Raycast(transform().position() + engine::Vector3(0, 1, 0), dir.normalized(),
-                                hit, dir.magnitude(), obstacle_mask))
+  if (!enemy_rays::Raycast(transform().position() + engine::Vector3(0, 1, 0), dir.normalized(), hit,
+                           dir.magnitude(), obstacle_mask))
     return false;
   if (!follow_target) return true;
   const engine::Transform& hitTr = hit.collider->transform();
@@ -307,8 +308,8 @@ bool Enemy::CheckFronted(engine::Vector3 dir) const {
 }
 
 bool Enemy::CheckGrounded(engine::Vector3 dir) const {
-  return engine::Physics::Raycast(transform().position() + engine::Vector3(0, 0.1f, 0),
-                                  dir.normalized(), dir.magnitude(), obstacle_mask);
+  return enemy_rays::Raycast(transform().position() + engine::Vector3(0, 0.1f, 0), dir.normalized(),
+                             dir.magnitude(), obstacle_mask);
 }
 
 // ---- states ----

@@ -10,6 +10,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "game/enemies/enemy.h"
+#include "game/enemies/ray_probe.h"
 #include "game/enemies/vision_cone.h"
 #include "game/enemies/vision_target.h"
 
@@ -108,7 +109,7 @@ bool EnemyVision::CanSeeObject(const engine::Transform& obj, float range, float 
   const bool touching = d.magnitude() < touch_range;
   if (!inCone && !touching) return false;
   engine::RaycastHit hit;
-  if (!engine::Physics::Raycast(eyePos, flat.normalized(), hit, flat.magnitude(), vision_mask))
+  if (!enemy_rays::Raycast(eyePos, flat.normalized(), hit, flat.magnitude(), vision_mask))
     return true;
   const engine::Transform& hitTr = hit.collider->transform();
   return &hitTr == &obj || hitTr.IsChildOf(obj);

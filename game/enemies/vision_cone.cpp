@@ -10,6 +10,7 @@
 #include "engine/physics/physics.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/enemy_vision.h"
+#include "game/enemies/ray_probe.h"
 
 ENGINE_REGISTER_COMPONENT(VisionCone) {
   t.Field("vision_angle", &VisionCone::vision_angle);
@@ -92,7 +93,7 @@ void VisionCone::Build() {
 
 float VisionCone::Cast(engine::Vector3 worldDir, float length) const {
   engine::RaycastHit hit;
-  if (engine::Physics::Raycast(transform().position(), worldDir, hit, length, obstacle_mask))
+  if (enemy_rays::Raycast(transform().position(), worldDir, hit, length, obstacle_mask))
     return hit.distance;
   return length;
 }
