@@ -103,6 +103,8 @@ struct EnemyRegistry {
 };
 EnemyRegistry& Registry() { return engine::Runtime::Current().Global<EnemyRegistry>(); }
 
+constexpr float kReachMargin = 0.1f;
+
 engine::RandomSource& Rng() { return engine::Runtime::Current().random(); }
 
 engine::Vector3 Flat(engine::Vector3 v) { return {v.x, 0, v.z}; }
@@ -244,7 +246,10 @@ void Enemy::Update() {
       const engine::Vector3 quarry = follow_target->position();
       const float quarryDist = engine::Vector3::Distance(quarry, tr.position());
       const bool inSight = enemyVision && quarryDist < enemyVision->vision_range;
-      agent->stoppingDistance = inSight ? rangeAtk : Rng().Range(2.25f, 3.0f);
+      // Our agent brakes to stop exactly at its stopping distance, never inside it, so a
+      // guard told to stop at rangeAtk would wait a hair out of its own reach.
+      agent->stoppingDistance =
+          inSight ? std::max(rangeAtk - kReachMargin, 0.0f) : Rng().Range(2.25f, 3.0f);
       Rotate(Flat(quarry - tr.position()));
       if (auto* character = follow_target->GetComponent<BaseCharacter>()) {
         if (character->isDead) {
