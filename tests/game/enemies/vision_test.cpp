@@ -8,6 +8,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/render/render_components.h"
 #include "game/enemies/enemy.h"
+#include "game/enemies/field_of_view.h"
 #include "game/enemies/noise.h"
 #include "game/enemies/vision_cone.h"
 #include "game/enemies/vision_target.h"
@@ -231,4 +232,26 @@ TEST(VisionCone, TheTintFollowsTheGuardsState) {
   engine::Destroy(e->gameObject());
   w.Frames(2);
   EXPECT_FALSE(held);
+}
+
+TEST(VisionRayFan, FillsTheFanAndTellsATargetLayerFromAWall) {
+  EnemyWorld w;
+  auto* fan = engine::GameObject::Create("Fan")->AddComponent<FieldOfView>();
+  fan->rayCount = 4;
+  fan->fieldOfView = 40;
+  fan->distance = 10;
+  fan->offset = {0, 0.5f, 0};
+  fan->targetMask = 1 << engine::LayerMask::NameToLayer("Player");
+  fan->SetOrigin({0, 0, 0});
+  fan->SetDirection({0, 0, 1});
+  EXPECT_FLOAT_EQ(fan->startAngle, 110);
+  engine::GameObject* wall = w.Wall({0, 0.5f, 5}, {1, 1, 0.2f});
+  w.Frames(1);
+  ASSERT_EQ(fan->mesh->vertices.size(), 6u);
+  EXPECT_EQ(fan->mesh->indices.size(), 4u * 3);
+  EXPECT_NEAR(fan->mesh->vertices[3].z, 4.9f, 0.05f) << "the middle ray stops at the wall";
+  EXPECT_FALSE(fan->IsTarget());
+  wall->SetLayer(engine::LayerMask::NameToLayer("Player"));
+  w.Frames(1);
+  EXPECT_TRUE(fan->IsTarget());
 }
