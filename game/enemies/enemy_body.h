@@ -1,7 +1,7 @@
 #pragma once
-// EnemyBody: the plainest enemy there is: it stands where the map put it, can be bitten,
-// taken, controlled, hurt and killed, and does nothing else. Maps place one on every
-// enemy until the enemies walk, watch and shoot; tests use it as the body to bite.
+// EnemyBody: the plainest enemy there is: it stands where it was put, can be bitten,
+// taken, controlled, hurt and killed, and does nothing else: none of the guard's patrol,
+// senses or registry runs. Tests of the player and possession use it as the body to bite.
 
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
@@ -24,7 +24,10 @@ class EnemyBody : public Enemy {
   void RemoveVision() override;
   engine::Animator* HostAnimator() override;
 
+  void Awake() override {}
   void Start() override;
+  void Update() override {}
+  void OnDestroy() override {}
 
  private:
   void Die();

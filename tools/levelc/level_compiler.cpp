@@ -51,24 +51,23 @@ json Body(json position, json components, float yaw = 0) {
   return b;
 }
 
-const char* EnemyColour(char kind) {
+// The guard template of an enemy kind (docs/data.md).
+const char* EnemyTemplate(char kind) {
   switch (kind) {
     case 'B':
-      return "#E07A5F";  // thug
+      return "Thug";
     case 'C':
-      return "#8D5A97";  // brute
+      return "Brute";
     case 'D':
-      return "#3D5A80";  // guard
+      return "Guard";
     case 'E':
-      return "#2A9D8F";  // sniper
+      return "Sniper";
     case 'F':
-      return "#E63946";  // laser trooper
+      return "LaserTrooper";
     case 'G':
-      return "#F4A261";  // rocketeer
-    case 'H':
-      return "#6D597A";  // shotgunner
+      return "Rocketeer";
     default:
-      return "#7A7A7A";
+      return "Shotgunner";
   }
 }
 
@@ -207,6 +206,7 @@ class Compiler {
     AddChild(root, Enemies());
     AddChild(root, Pieces());
     if (l_.tutorialTarget) AddChild(root, Tutorial());
+    root["components"] = json::array({MapManagerEntry()});
     return root;
   }
 
@@ -305,27 +305,16 @@ class Compiler {
       e["position"] = At(p.cell);
       float yaw = FacingOf(p);
       e["rotation"] = Vec(0, yaw, 0);
-      const float h = boss ? 3.0f : 1.8f, w = boss ? 1.6f : 0.9f;
       if (!boss) {
-        // A body the parasite can bite and take: the game's plain enemy, until enemies
-        // patrol and watch.
-        if (!options_.enemyLayer.empty()) e["layer"] = options_.enemyLayer;
-        e["components"] =
-            json::array({{{"type", "CapsuleCollider"},
-                          {"center", Vec(0, h / 2, 0)},
-                          {"radius", w / 2},
-                          {"height", h}},
-                         {{"type", "EnemyBody"}, {"characterType", std::string(1, p.letter)}}});
-      }
-      AddChild(e, Body(Vec(0, h / 2, 0),
-                       Mesh("capsule", Vec(w, h, w), boss ? "#7F1D1D" : EnemyColour(p.letter))));
-      // A visor, so the facing reads from above.
-      json visor = Object("Visor");
-      visor["position"] = Vec(0, h * 0.8f, w * 0.45f);
-      visor["components"] = Mesh("box", Vec(w * 0.6f, h * 0.12f, w * 0.3f), "#1F2937");
-      AddChild(e, visor);
-      if (!boss && p.mode != PatrolMode::None) {
-        json path = Object(std::string("Path ") + ModeName(p.mode));
+        // A guard of its kind (content/Enemies), walking the piece's patrol.
+        e["template"] = std::string("Enemies/") + EnemyTemplate(p.letter);
+        // The points go under the guard's "Path <mode>" child, which the guard walks when
+        // its patrol_path is empty (two guards of a kind share a name, so a reference by
+        // path could not tell them apart).
+        json enemy = {{"type", "Enemy"}};
+        // A guard without a patrol holds its post and its facing.
+        const PatrolMode mode = p.mode == PatrolMode::None ? PatrolMode::FacingOnly : p.mode;
+        json path = Object(std::string("Path ") + ModeName(mode));
         int n = 0;
         Point2 self = CellCentre(l_, p.cell);
         for (char label : p.points)
@@ -334,8 +323,19 @@ class Compiler {
             point["position"] = LocalOffset(self, CellCentre(l_, pt->cell), yaw, 0);
             AddChild(path, point);
           }
-        AddChild(e, path);
+        enemy["patrolType"] = ModeName(mode);
+        e["components"] = json::array({enemy});
+        if (p.mode != PatrolMode::None) AddChild(e, path);
+        g["children"].push_back(e);
+        continue;
       }
+      const float h = 3.0f, w = 1.6f;
+      AddChild(e, Body(Vec(0, h / 2, 0), Mesh("capsule", Vec(w, h, w), "#7F1D1D")));
+      // A visor, so the facing reads from above.
+      json visor = Object("Visor");
+      visor["position"] = Vec(0, h * 0.8f, w * 0.45f);
+      visor["components"] = Mesh("box", Vec(w * 0.6f, h * 0.12f, w * 0.3f), "#1F2937");
+      AddChild(e, visor);
       g["children"].push_back(e);
     }
     return g;
@@ -440,6 +440,20 @@ class Compiler {
     return t;
   }
 
+  // The map's manager: its win point, end point, guide arrow and boss camera.
+  json MapManagerEntry() const {
+    json m = {{"type", "MapManager"}};
+    const bool boss = std::any_of(l_.pieces.begin(), l_.pieces.end(),
+                                  [](const Piece& p) { return p.kind == PieceKind::Boss; });
+    if (!CellsOf(Tile::WinPoint).empty()) {
+      m["winPoint"] = {{"ref", "WinPoint"}};
+      m["arrow"] = {{"ref", "Arrow"}};
+    }
+    if (!CellsOf(Tile::EndPoint).empty()) m["endPoint"] = {{"ref", "EndPoint"}};
+    if (boss) m["camObject"] = {{"ref", "BossCamera"}};
+    return m;
+  }
+
   json Tutorial() const {
     const Piece* target = l_.Find(l_.tutorialTarget);
     const bool boss = target->kind == PieceKind::Boss;
@@ -456,11 +470,19 @@ class Compiler {
     AddChild(marker,
              Body(Vec(0, 0, 0), Mesh("cone", Vec(0.6f, 0.8f, 0.6f), "#FACC15", false, true)));
     AddChild(t, marker);
-    AddChild(t, hidden("HandTutorial", 1.0f));
+    json hand = hidden("HandTutorial", 1.0f);
+    hand["components"] = json::array({{{"type", "HandTutorial"}}});
+    AddChild(t, hand);
+    json tutorial = {{"type", "LevelTutorial"},
+                     {"targetEnemy", {{"ref", "Tutorial/TargetEnemy"}}},
+                     {"handTutorial", {{"ref", "Tutorial/HandTutorial"}}}};
     if (boss) {
       AddChild(t, hidden("FightBossText", 5.5f));
       AddChild(t, hidden("HandTargetBoss", 1.5f));
+      tutorial["fightBossText"] = {{"ref", "Tutorial/FightBossText"}};
+      tutorial["handTargetBoss"] = {{"ref", "Tutorial/HandTargetBoss"}};
     }
+    t["components"] = json::array({tutorial});
     return t;
   }
 

@@ -30,14 +30,13 @@ namespace levelc {
 // Layers the compiled geometry goes on, when content/Settings/Layers.json names them.
 inline constexpr const char* kFloorLayer = "Ground";
 inline constexpr const char* kWallLayer = "Wall";
-inline constexpr const char* kEnemyLayer = "Enemy";
 
 struct CompileOptions {
   // Layer names written into the map; empty leaves that geometry on the Default layer (a
   // map naming a layer the game does not know would fail to load).
   std::string floorLayer = kFloorLayer;
   std::string wallLayer = kWallLayer;
-  std::string enemyLayer = kEnemyLayer;
+  // Guards come from their templates (content/Enemies), which carry their own layer.
 };
 
 inline constexpr float kWallHeight = 3.0f;

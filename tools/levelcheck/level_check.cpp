@@ -174,8 +174,35 @@ class MapChecker {
         Walk(from, end->gameObject(), "end point");
     }
     for (engine::GameObject* b : Tagged(root, "Boss")) Walk(from, *b, "boss");
+    for (engine::GameObject* e : Tagged(root, "Enemy")) CheckPatrol(*e);
     int n = 0;
     for (engine::GameObject* k : Tagged(root, "Key")) Walk(from, *k, "key " + std::to_string(++n));
+  }
+
+  // Every point of a guard's patrol (the children of its "Path <mode>" child) lies on the
+  // mesh and can be walked to from where the guard stands.
+  void CheckPatrol(const engine::GameObject& enemy) {
+    const engine::Transform& tr = enemy.transform();
+    for (int i = 0; i < tr.childCount(); ++i) {
+      const engine::Transform* route = tr.GetChild(i);
+      if (route->gameObject().name().rfind("Path ", 0) != 0) continue;
+      for (int k = 0; k < route->childCount(); ++k) {
+        const engine::Transform* point = route->GetChild(k);
+        engine::NavMeshHit onMesh;
+        if (!engine::NavMesh::SamplePosition(point->position(), onMesh, 0.5f,
+                                             engine::NavMesh::AllAreas)) {
+          Fail("patrol point '" + point->gameObject().HierarchyPath() +
+               "' is off the navigation mesh");
+          continue;
+        }
+        engine::NavMeshPath path;
+        engine::NavMesh::CalculatePath(tr.position(), point->position(), engine::NavMesh::AllAreas,
+                                       path);
+        if (path.status != engine::NavMeshPathStatus::PathComplete)
+          Fail("patrol point '" + point->gameObject().HierarchyPath() +
+               "' cannot be reached from its enemy");
+      }
+    }
   }
 
   const CheckOptions& options_;

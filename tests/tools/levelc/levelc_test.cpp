@@ -335,12 +335,10 @@ TEST(Levelc_Layers, NamedLayersAreWrittenOnlyWhenGiven) {
   levelc::CompileOptions none;
   none.floorLayer.clear();
   none.wallLayer.clear();
-  none.enemyLayer.clear();
   EXPECT_EQ(levelc::CompileLevel(level, 1, none).find("\"layer\""), std::string::npos);
   std::string named = levelc::CompileLevel(level, 1);
   EXPECT_NE(named.find("\"layer\":\"Wall\""), std::string::npos);
   EXPECT_NE(named.find("\"layer\":\"Ground\""), std::string::npos);
-  EXPECT_NE(named.find("\"layer\":\"Enemy\""), std::string::npos);
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ TEST_F(LevelCheckFixtureTest, BrokenMaps_EveryProblemNamesTheMapAndTheObject) {
       "Maps/Level 2: end point ('Level 2/EndPoint') cannot be reached from the PlayerStart",
       "Maps/Level 2: object 'Level 2/Enemies/Enemy Q': no character record for kind Q in "
       "Data/CharacterDatabase",
+      "Maps/Level 2: patrol point 'Level 2/Enemies/Enemy Q/Path Rewind/Point 2' is off the "
+      "navigation mesh",
       "Maps/Level 3: the level record is a boss level (fightBoss) but the map holds no boss",
       "Maps/Level 3: a boss level has a WinPoint: the player could leave without the fight",
       "Maps/Level 4: a map with no level record in Data/LevelDatabase",
