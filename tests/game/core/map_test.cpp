@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/core/data/level_database.h"
-#include "game/map/map_manager.h"
-#include "game/map/map_progress.h"
+#include "game/core/map_manager.h"
+#include "game/core/map_progress.h"
 #include "tests/support/enemy_world.h"
 
 using enemy_test::EnemyWorld;

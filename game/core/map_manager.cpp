@@ -1,4 +1,4 @@
-#include "game/map/map_manager.h"
+#include "game/core/map_manager.h"
 
 #include <string>
 

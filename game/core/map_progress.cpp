@@ -1,4 +1,4 @@
-#include "game/map/map_progress.h"
+#include "game/core/map_progress.h"
 
 #include "engine/content/template.h"
 #include "engine/content/type_registry.h"

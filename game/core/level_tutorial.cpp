@@ -1,4 +1,4 @@
-#include "game/map/level_tutorial.h"
+#include "game/core/level_tutorial.h"
 
 #include "engine/content/type_registry.h"
 #include "engine/core/game_object.h"
