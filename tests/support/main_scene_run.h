@@ -1,6 +1,6 @@
 #pragma once
 // A headless run of the Main scene from an input script, for the scenario tests: the
-// trace's topics in order, and its error log lines.
+// trace's topics in order, its log lines and its error log lines.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +48,7 @@ class MainSceneRun : public ::testing::Test {
     o.traceFile = dir_ + "/trace.jsonl";
     EXPECT_EQ(app::Run(o), 0);
     std::vector<TopicLine> topics;
+    logs_.clear();
     std::ifstream trace(o.traceFile);
     for (std::string line; std::getline(trace, line);) {
       // Lines start {"frame":N,"t":...,"kind":"..." (docs/trace.md).
@@ -58,6 +59,11 @@ class MainSceneRun : public ::testing::Test {
         topics.push_back({line.substr(at, line.find('"', at) - at), frame});
       }
       if (line.find(R"("level":"error")") != std::string::npos) errors_.push_back(line);
+      if (line.find(R"("kind":"log")") != std::string::npos) {
+        const std::string key = R"("text":")";
+        const size_t at = line.find(key) + key.size();
+        logs_.push_back({line.substr(at, line.rfind('"') - at), frame});
+      }
     }
     return topics;
   }
@@ -76,6 +82,8 @@ class MainSceneRun : public ::testing::Test {
   std::string tag_;
   std::string dir_;
   std::vector<std::string> errors_;
+  // The last run's log lines, their text (still JSON-escaped) as `name`.
+  std::vector<TopicLine> logs_;
 };
 
 }  // namespace scenario
