@@ -2,6 +2,7 @@
 
 #include "engine/content/type_registry.h"
 #include "engine/input/input.h"
+#include "game/core/game_controller.h"
 #include "game/core/observer.h"
 #include "game/core/observer_name.h"
 
@@ -24,7 +25,12 @@ void JoystickManager::OnDestroy() {
         CallBackObserver(this, &JoystickManager::OnOpenSelectSkill));
 }
 
-void JoystickManager::OnOpenSelectSkill(const std::any&) { SetActiveJoystick(true); }
+void JoystickManager::OnOpenSelectSkill(const std::any&) {
+  if (GameController* controller = GameController::Instance())
+    controller->gameState = GameState::PLAYING;
+  SetActiveJoystick(true);
+  Observer::Instance().Notify(ObserverName::SELLECT_SKILL_COMPLETE);
+}
 
 engine::Vector2 JoystickManager::KeyboardAxis() {
   using engine::Input::GetKey;

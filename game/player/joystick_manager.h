@@ -17,8 +17,10 @@ class JoystickManager : public SingletonComponent<JoystickManager> {
   engine::Ref<Joystick> joystick;
   // A full-screen image whose touch reception gates the stick.
   engine::Ref<engine::Image> raycast;
-  // Until the skill box exists to close and bring the stick back, the Main scene sets this
-  // so that "OPEN_SELLECT_SKILL" shows the joystick again and play can start without one.
+  // Until the skill box exists, the Main scene sets this so that "OPEN_SELLECT_SKILL" starts
+  // play the way the box's closing will: the game state becomes PLAYING, the joystick shows
+  // again and "SELLECT_SKILL_COMPLETE" goes out (on which the player becomes visible to the
+  // guards and starts). The skill box replaces it.
   bool showOnOpenSelectSkill = false;
 
   engine::Vector2 axis() const;

@@ -1,6 +1,7 @@
 // Start of play on the Main scene, headless, from an input script: the first touch on
 // the floating joystick publishes "CLICK_TO_PLAY", and the camera rig publishes
-// "OPEN_SELLECT_SKILL" 60 frames (one second) later; a second touch publishes nothing.
+// "OPEN_SELLECT_SKILL" 60 frames (one second) later, on which play starts
+// ("SELLECT_SKILL_COMPLETE"); a second touch publishes nothing.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,9 @@ TEST_F(StartOfPlayTest, FirstTouchClicksToPlayAndTheSkillBoxOpensSixtyFramesLate
   EXPECT_EQ(clicks[0], 30);
   ASSERT_EQ(opens.size(), 1u);
   EXPECT_EQ(opens[0], clicks[0] + 60);
+  const std::vector<int64_t> starts = FramesOf(topics, "SELLECT_SKILL_COMPLETE");
+  ASSERT_EQ(starts.size(), 1u) << "play starts once";
+  EXPECT_EQ(starts[0], opens[0]);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Stealth on the Main scene's level 1, headless, from an input script: the thug stands six
 // cells up the screen from the start with its back to the player; a tap starts play and a
 // drag of the floating joystick straight up walks the parasite into its back, where the bite
-// takes it. Level 1 publishes no "NEW_HOST" (that is for levels above 1); a take shows as
-// the thug's "ENEMY_DIE" (its gold and where it stood), the map's "Enemies left: 0", and the
-// thug worn under the player in the scene dump.
+// takes it. Level 1 shows its tutorial when play starts: the stick answers again after
+// 3 s, and a tap puts the tutorial away. Level 1 publishes no "NEW_HOST" (that is for
+// levels above 1); a take shows as the thug's "ENEMY_DIE" (its gold and where it stood),
+// the map's "Enemies left: 0", and the thug worn under the player in the scene dump.
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,11 @@ namespace {
 constexpr const char* kSneakUpBehind = R"([
     {"frame": 30, "type": "down", "x": 540, "y": 1500},
     {"frame": 32, "type": "up", "x": 540, "y": 1500},
-    {"frame": 120, "type": "down", "x": 540, "y": 1500},
-    {"frame": 123, "type": "drag", "x": 540, "y": 1300},
-    {"frame": 300, "type": "up", "x": 540, "y": 1300}
+    {"frame": 280, "type": "down", "x": 540, "y": 1500},
+    {"frame": 282, "type": "up", "x": 540, "y": 1500},
+    {"frame": 300, "type": "down", "x": 540, "y": 1500},
+    {"frame": 303, "type": "drag", "x": 540, "y": 1300},
+    {"frame": 480, "type": "up", "x": 540, "y": 1300}
   ])";
 
 struct ThugInDump {
@@ -68,7 +71,7 @@ class StealthScenarioTest : public scenario::MainSceneRun {
 };
 
 TEST_F(StealthScenarioTest, SneakingUpBehindTheThugAndBitingTakesItUnseen) {
-  const std::vector<scenario::TopicLine> topics = Run(kSneakUpBehind, 360, 1);
+  const std::vector<scenario::TopicLine> topics = Run(kSneakUpBehind, 540, 1);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
 
   ASSERT_FALSE(topics.empty());
@@ -76,8 +79,8 @@ TEST_F(StealthScenarioTest, SneakingUpBehindTheThugAndBitingTakesItUnseen) {
   const std::vector<int64_t> deaths = FramesOf(topics, "ENEMY_DIE");
   ASSERT_EQ(deaths.size(), 1u) << "the one thug is taken, once";
   // Twelve units at full speed is two seconds; the bite is 0.75 s more.
-  EXPECT_GT(deaths[0], 123 + 60);
-  EXPECT_LT(deaths[0], 300 + 45);
+  EXPECT_GT(deaths[0], 303 + 60);
+  EXPECT_LT(deaths[0], 480 + 45);
   EXPECT_TRUE(FramesOf(topics, "NEW_HOST").empty()) << "level 1 takes a host without it";
   EXPECT_TRUE(FramesOf(topics, "LOSES").empty());
 
@@ -91,6 +94,38 @@ TEST_F(StealthScenarioTest, SneakingUpBehindTheThugAndBitingTakesItUnseen) {
   const ThugInDump thug = Thug();
   EXPECT_EQ(thug.parent, "Player") << "the body is worn";
   EXPECT_EQ(thug.state, static_cast<int>(EnemyState::Parasitic));
+}
+
+// Up the right-hand side past the thug, then left across its front: it sees the parasite,
+// chases and strikes until the parasite dies.
+constexpr const char* kWalkIntoItsView = R"([
+    {"frame": 30, "type": "down", "x": 540, "y": 1500},
+    {"frame": 32, "type": "up", "x": 540, "y": 1500},
+    {"frame": 280, "type": "down", "x": 540, "y": 1500},
+    {"frame": 282, "type": "up", "x": 540, "y": 1500},
+    {"frame": 300, "type": "down", "x": 540, "y": 1500},
+    {"frame": 303, "type": "drag", "x": 700, "y": 1350},
+    {"frame": 380, "type": "drag", "x": 540, "y": 1300},
+    {"frame": 470, "type": "drag", "x": 340, "y": 1500},
+    {"frame": 520, "type": "up", "x": 340, "y": 1500}
+  ])";
+
+TEST_F(StealthScenarioTest, WalkingIntoTheThugsViewGetsTheParasiteChasedStruckAndKilled) {
+  const std::vector<scenario::TopicLine> topics = Run(kWalkIntoItsView, 900, 1);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  // Unseen while it walks up the side; struck only once it stepped in front.
+  const size_t firstStrike = IndexOf(logs_, "ATK");
+  ASSERT_LT(firstStrike, logs_.size()) << "the thug never struck";
+  EXPECT_GT(logs_[firstStrike].frame, 470);
+  const size_t died = IndexOf(logs_, "Die");
+  ASSERT_LT(died, logs_.size()) << "the parasite outlived the chase";
+  EXPECT_GT(died, firstStrike);
+  const std::vector<int64_t> loses = FramesOf(topics, "LOSES");
+  ASSERT_EQ(loses.size(), 1u);
+  EXPECT_EQ(loses[0], logs_[died].frame);
+  EXPECT_TRUE(FramesOf(topics, "ENEMY_DIE").empty()) << "nothing was taken";
+  // The thug is still a guard, hunting.
+  EXPECT_EQ(Thug().state, static_cast<int>(EnemyState::Chase));
 }
 
 TEST_F(StealthScenarioTest, WithoutADragTheThugKeepsItsPostAndNothingIsTaken) {
