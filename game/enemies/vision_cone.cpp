@@ -11,6 +11,7 @@
 #include "game/enemies/enemy.h"
 #include "game/enemies/enemy_vision.h"
 #include "game/enemies/ray_probe.h"
+#include "game/screens/player_options.h"
 
 ENGINE_REGISTER_COMPONENT(VisionCone) {
   t.Field("vision_angle", &VisionCone::vision_angle);
@@ -22,6 +23,9 @@ ENGINE_REGISTER_COMPONENT(VisionCone) {
   t.Field("cone_far_material", &VisionCone::cone_far_material);
   t.Field("alert_color", &VisionCone::alert_color);
   t.Field("chase_color", &VisionCone::chase_color);
+  t.Field("safe_calm_color", &VisionCone::safe_calm_color);
+  t.Field("safe_alert_color", &VisionCone::safe_alert_color);
+  t.Field("safe_chase_color", &VisionCone::safe_chase_color);
   t.Field("sort_order", &VisionCone::sort_order);
   t.Field("precision", &VisionCone::precision);
   t.Field("refresh_rate", &VisionCone::refresh_rate);
@@ -122,16 +126,18 @@ void VisionCone::Refresh() {
 }
 
 engine::Color VisionCone::TintNow() const {
+  const bool safe = PlayerOptions::colorBlindCones();
+  const engine::Color& calm = safe ? safe_calm_color : cone_material;
   const Enemy* e = target ? target->GetEnemy() : nullptr;
-  if (!e) return cone_material;
+  if (!e) return calm;
   switch (e->GetState()) {
     case EnemyState::Chase:
-      return chase_color;
+      return safe ? safe_chase_color : chase_color;
     case EnemyState::Alert:
     case EnemyState::Confused:
-      return alert_color;
+      return safe ? safe_alert_color : alert_color;
     default:
-      return cone_material;
+      return calm;
   }
 }
 

@@ -3,8 +3,10 @@
 // show_two_levels, a far ring beyond the near fan), recast every refresh_rate seconds.
 // Its tint tells the guard's state at a glance: calm while patrolling, warning when
 // alert or confused, danger when chasing. The three tints differ in brightness as well as
-// hue so they stay apart for colour-blind players; the exclamation mark and the
-// animation say the same.
+// hue; under the player's "ColorBlindCones" option they switch to a palette chosen to
+// stay apart under red-green and blue-yellow colour blindness (blue, orange, near-white,
+// each clearly brighter than the last). The exclamation mark and the animation say the
+// same.
 
 #include <cstdint>
 #include <vector>
@@ -29,6 +31,10 @@ class VisionCone : public engine::Behaviour {
   engine::Color cone_far_material{0.45f, 0.75f, 1.0f, 0.18f};  // its far ring
   engine::Color alert_color{1.0f, 0.85f, 0.1f, 0.45f};         // warning: bright yellow
   engine::Color chase_color{0.85f, 0.05f, 0.15f, 0.55f};       // danger: deep red
+  // The colour-blind-safe palette.
+  engine::Color safe_calm_color{0.2f, 0.45f, 1.0f, 0.35f};   // calm: mid blue
+  engine::Color safe_alert_color{1.0f, 0.6f, 0.0f, 0.45f};   // warning: orange
+  engine::Color safe_chase_color{1.0f, 0.85f, 1.0f, 0.55f};  // danger: near-white magenta
   int sort_order = 1;
   int precision = 60;
   float refresh_rate = 0;
@@ -40,7 +46,7 @@ class VisionCone : public engine::Behaviour {
   static std::vector<engine::Vector3> RayDirections(float angle, int precision);
   // Recomputes the meshes now (the frame does it every refresh_rate seconds).
   void Refresh();
-  // The tint for the owning guard's state.
+  // The tint for the owning guard's state, from the palette the player's options pick.
   engine::Color TintNow() const;
 
   void Awake() override;

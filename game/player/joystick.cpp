@@ -9,6 +9,7 @@
 #include "game/core/observer.h"
 #include "game/core/observer_name.h"
 #include "game/player/joystick_manager.h"
+#include "game/screens/player_options.h"
 
 ENGINE_REGISTER_COMPONENT(Joystick) {
   t.Field("handleRange", &Joystick::handleRange);
@@ -48,7 +49,7 @@ float Joystick::SnapFloat(engine::Vector2 in, float value, AxisOptions options, 
   return (angle > 67.5f && angle < 112.5f) ? 0.0f : Sign(value);
 }
 
-void Joystick::SetUpBase() {
+void Joystick::SetUpBase(bool mirrorBase) {
   handleRange = std::fabs(handleRange);
   deadZone = std::fabs(deadZone);
   baseRect = GetComponent<engine::RectTransform>();
@@ -61,9 +62,22 @@ void Joystick::SetUpBase() {
     handle->SetPivot(kCentre);
     handle->SetAnchoredPosition({0, 0});
   }
+  if (!PlayerOptions::leftHanded()) return;
+  if (mirrorBase && background) MirrorHorizontally(*background);
+  if (engine::RectTransform* hint = drag ? drag->GetComponent<engine::RectTransform>() : nullptr)
+    MirrorHorizontally(*hint);
 }
 
-void Joystick::Start() { SetUpBase(); }
+void Joystick::MirrorHorizontally(engine::RectTransform& rect) {
+  const engine::Vector2 min = rect.anchorMin(), max = rect.anchorMax();
+  const engine::Vector2 pivot = rect.pivot(), at = rect.anchoredPosition();
+  rect.SetAnchorMin({1 - max.x, min.y});
+  rect.SetAnchorMax({1 - min.x, max.y});
+  rect.SetPivot({1 - pivot.x, pivot.y});
+  rect.SetAnchoredPosition({-at.x, at.y});
+}
+
+void Joystick::Start() { SetUpBase(true); }
 
 void Joystick::ResetJoystick() {
   if (background) background->gameObject().SetActive(false);
@@ -113,7 +127,7 @@ engine::Vector2 Joystick::ScreenPointToAnchoredPosition(engine::Vector2 screenPo
 }
 
 void FloatingJoystick::Start() {
-  SetUpBase();
+  SetUpBase(false);
   if (background) background->gameObject().SetActive(false);
 }
 

@@ -7,6 +7,10 @@
 // level is also the tap that starts the level ("CLICK_TO_PLAY"). FixedJoystick keeps its
 // base where the scene placed it.
 //
+// Under the player's "LeftHanded" option, what sits on one side by default moves to the
+// other when the stick starts: the drag hint always, and the fixed base (the floating
+// base simply follows the finger, wherever it lands).
+//
 // The joystick's own rectangle is the touch area (the Main scene stretches it over the
 // screen); `background` is the base and `handle` the knob inside it, both centre-anchored.
 
@@ -67,6 +71,9 @@ class Joystick : public engine::Behaviour,
 
   // Hides the base.
   virtual void ResetJoystick();
+  // Mirrors a rectangle across its parent's vertical centre line (anchors, pivot and
+  // offset), so a left-handed layout is the right-handed one seen in a mirror.
+  static void MirrorHorizontally(engine::RectTransform& rect);
 
   void Start() override;
   void OnPointerDown(engine::PointerEventData& eventData) override;
@@ -77,7 +84,9 @@ class Joystick : public engine::Behaviour,
   // The screen point in the base rectangle's anchored coordinates (zero when the point
   // misses its plane).
   engine::Vector2 ScreenPointToAnchoredPosition(engine::Vector2 screenPosition) const;
-  void SetUpBase();
+  // Finds the canvas and centres the handle; under "LeftHanded" mirrors the hint and, when
+  // `mirrorBase`, the base.
+  void SetUpBase(bool mirrorBase);
 };
 
 class FloatingJoystick : public Joystick {

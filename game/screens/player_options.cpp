@@ -56,12 +56,6 @@ float PlayerOptions::TweenSeconds(float seconds) {
   return reducedMotion() ? std::min(seconds / 3, 0.1f) : seconds;
 }
 
-engine::Color PlayerOptions::ConeColor(bool alert) {
-  if (colorBlindCones())
-    return alert ? engine::Color{0.90f, 0.62f, 0.0f, 1} : engine::Color{0.34f, 0.71f, 0.91f, 1};
-  return alert ? engine::Color{0.95f, 0.15f, 0.15f, 1} : engine::Color{1, 0.85f, 0.2f, 1};
-}
-
 int PlayerOptions::TextSize(int size) { return largerText() ? size + size / 4 : size; }
 
 void PlayerOptions::EnlargeTexts(engine::GameObject& root) {

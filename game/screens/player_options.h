@@ -4,10 +4,12 @@
 //   "MusicVolume", "SoundVolume"  float 0..1 (default 1): the music and effect sources
 //   "LeftHanded"                  int 1: the joystick sits on the right, buttons on the left
 //   "LargerText"                  int 1: HUD and dialog text one step larger
-//   "ReducedMotion"               int 1: no screen shake, tweens shortened
+//   "ReducedMotion"               int 1: no screen shake (there is none yet), tweens shortened
 //   "ColorBlindCones"             int 1: the vision cones use the colour-blind-safe palette
 // The volumes reach MusicManager's sources when it lives; the other switches are read by
-// the parts they steer (joystick, text, camera shake, cones) when those start.
+// the parts they steer: the joystick when it starts, the vision cones every frame, the
+// texts when a dialog is made, the tweens when they start. Any screen shake added later
+// must be skipped under "ReducedMotion".
 
 #include <string>
 
@@ -43,10 +45,6 @@ class PlayerOptions {
 
   // Tween length under reduced motion (a third, at most 0.1 s).
   static float TweenSeconds(float seconds);
-  // The vision cone's colour when it sees (alert) or searches: red/yellow normally,
-  // orange/blue in the colour-blind-safe palette (tells apart under all three kinds of
-  // colour blindness).
-  static engine::Color ConeColor(bool alert);
   // Text size for a template's size under "LargerText" (a quarter larger).
   static int TextSize(int size);
   // Under "LargerText", makes every label under `root` one step larger (dialogs and boxes

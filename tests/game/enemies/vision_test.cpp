@@ -12,6 +12,7 @@
 #include "game/enemies/noise.h"
 #include "game/enemies/vision_cone.h"
 #include "game/enemies/vision_target.h"
+#include "game/screens/player_options.h"
 #include "tests/support/enemy_world.h"
 
 using enemy_test::EnemyWorld;
@@ -210,23 +211,52 @@ TEST(VisionCone, TheFanFollowsTheAngleAndIsCutShortByWalls) {
   EXPECT_NEAR(mesh.vertices[1].magnitude(), 8, 0.01f) << "the edge ray runs its full length";
 }
 
-TEST(VisionCone, TheTintFollowsTheGuardsState) {
+TEST(VisionCone, TheTintFollowsTheGuardsStateInBothPalettes) {
   EnemyWorld w;
   Enemy* e = w.Guard("Guard", {0, 0, 0});
   engine::GameObject* go = engine::GameObject::Create("Cone");
   auto* cone = go->AddComponent<VisionCone>();
   cone->target = e->enemyVision.get();
   w.Frames(1);
-  const engine::Color calm = cone->TintNow();
-  e->Alert({3, 0, 3});
-  const engine::Color alert = cone->TintNow();
-  e->ChangeState(EnemyState::Chase);
-  const engine::Color chase = cone->TintNow();
-  // Apart in brightness too, not in hue alone.
   auto luma = [](engine::Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; };
-  EXPECT_GT(std::abs(luma(calm) - luma(alert)), 0.1f);
-  EXPECT_GT(std::abs(luma(alert) - luma(chase)), 0.1f);
-  EXPECT_GT(std::abs(luma(calm) - luma(chase)), 0.1f);
+  auto same = [](engine::Color a, engine::Color b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+  };
+  struct Case {
+    bool safe;
+    engine::Color calm, alert, chase;
+  };
+  const Case cases[] = {
+      {false, cone->cone_material, cone->alert_color, cone->chase_color},
+      {true, cone->safe_calm_color, cone->safe_alert_color, cone->safe_chase_color},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.safe ? "colour-blind palette" : "default palette");
+    PlayerOptions::colorBlindCones(c.safe);
+    e->ChangeState(EnemyState::Patrol);
+    const engine::Color calm = cone->TintNow();
+    e->Alert({3, 0, 3});
+    const engine::Color alert = cone->TintNow();
+    e->ChangeState(EnemyState::Chase);
+    const engine::Color chase = cone->TintNow();
+    EXPECT_TRUE(same(calm, c.calm));
+    EXPECT_TRUE(same(alert, c.alert));
+    EXPECT_TRUE(same(chase, c.chase));
+    // Apart in brightness too, not in hue alone.
+    EXPECT_GT(std::abs(luma(calm) - luma(alert)), 0.1f);
+    EXPECT_GT(std::abs(luma(alert) - luma(chase)), 0.1f);
+    EXPECT_GT(std::abs(luma(calm) - luma(chase)), 0.1f);
+  }
+  // The live display takes its colour from the palette the option picks, frame by frame.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.safe ? "colour-blind palette" : "default palette");
+    PlayerOptions::colorBlindCones(c.safe);
+    w.Frames(1);
+    const engine::Color shown = cone->GetComponent<engine::MeshRenderer>()->material().color;
+    EXPECT_TRUE(same(shown, c.calm) || same(shown, c.alert) || same(shown, c.chase));
+    EXPECT_TRUE(same(shown, cone->TintNow()));
+  }
+  PlayerOptions::colorBlindCones(false);
   // The display goes with its guard.
   engine::Ref<VisionCone> held(cone);
   engine::Destroy(e->gameObject());

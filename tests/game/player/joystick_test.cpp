@@ -15,6 +15,7 @@
 #include "game/core/observer.h"
 #include "game/core/observer_name.h"
 #include "game/player/joystick_manager.h"
+#include "game/screens/player_options.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
@@ -31,18 +32,20 @@ class TopicCounter : public engine::Behaviour {
 class JoystickTest : public engine::uitest::UIFixture {
  protected:
   template <class J>
-  J* MakeJoystick(Vector2 basePosition = {0, 0}) {
+  J* MakeJoystick(Vector2 basePosition = {0, 0}, Vector2 baseAnchor = {0.5f, 0.5f}) {
     canvas_ = MakeCanvas("HUD");
     engine::RectTransform* area =
         MakeRect("Joystick", &canvas_->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     area->gameObject().AddComponent<engine::Image>()->color = engine::Color{0, 0, 0, 0};
-    engine::RectTransform* base = MakeRect("Background", &area->gameObject(), {0.5f, 0.5f},
-                                           {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200}, basePosition);
+    engine::RectTransform* base = MakeRect("Background", &area->gameObject(), baseAnchor,
+                                           baseAnchor, {0.5f, 0.5f}, {200, 200}, basePosition);
     base->gameObject().AddComponent<engine::Image>();
     engine::RectTransform* knob =
         MakeRect("Handle", &base->gameObject(), {0, 0}, {0, 0}, {0, 0}, {80, 80}, {13, 7});
     knob->gameObject().AddComponent<engine::Image>();
-    hint_ = engine::GameObject::Create("Drag", &canvas_->transform());
+    hint_ = &MakeRect("Drag", &canvas_->gameObject(), {0.6f, 0.1f}, {0.9f, 0.2f}, {0.25f, 0.5f},
+                      {0, 0}, {30, 5})
+                 ->gameObject();
     J* j = area->gameObject().AddComponent<J>();
     j->background = base;
     j->handle = knob;
@@ -105,6 +108,40 @@ TEST_F(JoystickTest, DeadZoneAndAxisRestriction) {
   Down(Centre({50, 30}));
   EXPECT_NEAR(j->input.x, 0.5f, 1e-5);
   EXPECT_EQ(j->input.y, 0);
+}
+
+// Left-handed play mirrors the fixed base and the hint; the floating base follows the finger.
+TEST_F(JoystickTest, LeftHandedMirrorsTheFixedBaseAndTheHint) {
+  struct Case {
+    bool leftHanded, floating;
+    Vector2 baseAnchor, basePosition, hintMin, hintMax, hintPivot, hintPosition;
+  };
+  const Case cases[] = {
+      {false, false, {0.8f, 0.2f}, {40, 10}, {0.6f, 0.1f}, {0.9f, 0.2f}, {0.25f, 0.5f}, {30, 5}},
+      {true, false, {0.2f, 0.2f}, {-40, 10}, {0.1f, 0.1f}, {0.4f, 0.2f}, {0.75f, 0.5f}, {-30, 5}},
+      {true, true, {0.8f, 0.2f}, {40, 10}, {0.1f, 0.1f}, {0.4f, 0.2f}, {0.75f, 0.5f}, {-30, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.leftHanded ? "left-handed " : "right-handed ") +
+                 (c.floating ? "floating" : "fixed"));
+    PlayerOptions::leftHanded(c.leftHanded);
+    Joystick* j =
+        c.floating ? static_cast<Joystick*>(MakeJoystick<FloatingJoystick>({40, 10}, {0.8f, 0.2f}))
+                   : MakeJoystick<FixedJoystick>({40, 10}, {0.8f, 0.2f});
+    auto near = [](Vector2 a, Vector2 b) { return (a - b).magnitude() < 1e-4f; };
+    EXPECT_TRUE(near(j->background->anchorMin(), c.baseAnchor));
+    EXPECT_TRUE(near(j->background->anchorMax(), c.baseAnchor));
+    EXPECT_TRUE(near(j->background->anchoredPosition(), c.basePosition));
+    auto* hint = hint_->GetComponent<engine::RectTransform>();
+    EXPECT_TRUE(near(hint->anchorMin(), c.hintMin));
+    EXPECT_TRUE(near(hint->anchorMax(), c.hintMax));
+    EXPECT_TRUE(near(hint->pivot(), c.hintPivot));
+    EXPECT_TRUE(near(hint->anchoredPosition(), c.hintPosition));
+    engine::Destroy(canvas_->gameObject());
+    engine::Destroy(manager_->gameObject());
+    rt.Frame();
+  }
+  PlayerOptions::leftHanded(false);
 }
 
 TEST(Joystick_SnapFloat, EightDirectionsWithBothAxesAndTheSignWithOne) {

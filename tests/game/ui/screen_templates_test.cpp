@@ -5,19 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/content/resources.h"
 #include "engine/content/template.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/selectable.h"
 #include "game/combat/health_system.h"
 #include "game/screens/back_stack.h"
 #include "game/screens/base_dialog.h"
 #include "game/screens/path_prefabs.h"
 #include "game/screens/settings_dialogs.h"
+#include "game/screens/slice_on_off.h"
 #include "game/ui/base_box.h"
 #include "game/ui/key_ui.h"
+#include "tests/support/test_runtime.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
@@ -70,6 +75,43 @@ TEST_F(ScreenTemplatesTest, EveryBoxAndDialogOpensAndClosesOnTheBackKey) {
     EXPECT_FALSE(go->activeSelf());
     EXPECT_TRUE(BaseScene::backObjs().empty());
   }
+}
+
+// Every control a finger taps in the UI templates (buttons, toggles, sliders, input fields
+// and the settings box's slide toggles) is at least 48 dp in both directions; a
+// non-interactable slider is a display bar and does not count.
+TEST_F(ScreenTemplatesTest, EveryTappableControlIsAtLeastFortyEightDp) {
+  engine::GameObject::Create("Scene")->AddComponent<BaseScenes>();
+  int checked = 0;
+  const std::filesystem::path dir = std::filesystem::path(testing_support::ContentDir()) / "UI";
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.is_regular_file() && entry.path().extension() == ".json")
+      files.push_back(entry.path());
+  ASSERT_FALSE(files.empty());
+  for (const std::filesystem::path& file : files) {
+    const std::string path = "UI/" + file.stem().string();
+    SCOPED_TRACE(path);
+    engine::TemplatePtr tmpl = engine::Resources::Load(path);
+    ASSERT_TRUE(tmpl);
+    engine::GameObject* go = engine::Instantiate(*tmpl);
+    rt.Frame();
+    std::vector<engine::RectTransform*> targets;
+    for (engine::Selectable* s : go->GetComponentsInChildren<engine::Selectable>(true))
+      if (s->interactable) targets.push_back(s->GetComponent<engine::RectTransform>());
+    for (SliceOnOff* s : go->GetComponentsInChildren<SliceOnOff>(true))
+      targets.push_back(s->GetComponent<engine::RectTransform>());
+    for (engine::RectTransform* r : targets) {
+      ASSERT_TRUE(r);
+      SCOPED_TRACE(r->gameObject().name());
+      EXPECT_GE(r->rect().size().x, kMinTouch);
+      EXPECT_GE(r->rect().size().y, kMinTouch);
+      ++checked;
+    }
+    engine::Destroy(go);
+    rt.Frame();
+  }
+  EXPECT_GT(checked, 20) << "the templates' controls were found";
 }
 
 TEST_F(ScreenTemplatesTest, RatingDialogStarsAreWired) {
