@@ -5,8 +5,8 @@
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/render/render_components.h"
-#include "engine/tween/shortcuts.h"
 #include "game/screens/player_options.h"
+#include "game/ui/pop_in.h"
 
 ENGINE_REGISTER_COMPONENT(BaseDialog) {
   t.Field("mainPanel", &BaseDialog::mainPanel);
@@ -58,28 +58,10 @@ void BaseDialog::OnStart() {
   if (canvas) canvas->sortingOrder = highest + 1;
 }
 
-void BaseDialog::DoAppear() {
-  if (!isAnim) {
-    if (OnAppearDone) OnAppearDone();
-    return;
-  }
-  if (!mainPanel) return;
-  engine::Transform& panel = mainPanel->transform();
-  panel.SetLocalScale(engine::Vector3::zero());
-  engine::DOScale(panel, 1.0f, PlayerOptions::TweenSeconds(0.5f))
-      .SetEase(engine::Ease::OutBack)
-      .SetUpdate(true)
-      .SetLink(mainPanel->gameObject())
-      .OnComplete([this] {
-        if (OnAppearDone) OnAppearDone();
-      });
-}
+void BaseDialog::DoAppear() { PopIn(isAnim, mainPanel, OnAppearDone); }
 
 void BaseDialog::OnDisable() {
-  if (!isStack || !actionCloseBase) return;
-  std::function<void()> once = std::move(actionCloseBase);
-  actionCloseBase = nullptr;
-  once();
+  if (isStack) RunOnce(actionCloseBase);
 }
 
 void BaseDialog::Show() { gameObject().SetActive(true); }

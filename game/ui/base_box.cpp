@@ -8,8 +8,8 @@
 #include "engine/core/transform.h"
 #include "engine/render/render_components.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/tween/shortcuts.h"
 #include "game/screens/player_options.h"
+#include "game/ui/pop_in.h"
 
 ENGINE_REGISTER_COMPONENT(BaseBox) {
   t.Field("mainPanel", &BaseBox::mainPanel);
@@ -46,28 +46,10 @@ void BaseBox::OnStart() {
   if (canvas) canvas->sortingOrder = highest + 1;
 }
 
-void BaseBox::DoAppear() {
-  if (!isAnim) {
-    if (OnAppearDone) OnAppearDone();
-    return;
-  }
-  if (!mainPanel) return;
-  engine::Transform& panel = mainPanel->transform();
-  panel.SetLocalScale(engine::Vector3::zero());
-  engine::DOScale(panel, 1.0f, PlayerOptions::TweenSeconds(0.5f))
-      .SetEase(engine::Ease::OutBack)
-      .SetUpdate(true)
-      .SetLink(mainPanel->gameObject())
-      .OnComplete([this] {
-        if (OnAppearDone) OnAppearDone();
-      });
-}
+void BaseBox::DoAppear() { PopIn(isAnim, mainPanel, OnAppearDone); }
 
 void BaseBox::OnDisable() {
-  if (!isStack || !actionCloseBase) return;
-  std::function<void()> once = std::move(actionCloseBase);
-  actionCloseBase = nullptr;
-  once();
+  if (isStack) RunOnce(actionCloseBase);
 }
 
 void BaseBox::Show() { gameObject().SetActive(true); }
