@@ -24,6 +24,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_renderer.h"
 #include "game/core/data/data_manager.h"
+#include "game/ui/debug_overlay.h"
 #include "sdk/analytics/event_store.h"
 #include "sdk/notifications/local_notifications.h"
 #include "tools/levelcheck/level_check.h"
@@ -324,6 +325,8 @@ int Run(const RunOptions& opts) {
     engine::RunBootHooks();
     if (!SceneExists(rt, o)) return 1;
     rt.scenes().LoadScene(o.scene);
+    // Windowed runs can always show it with F3; headless runs only carry it when asked.
+    if (window || o.debugDraw) DebugOverlay::Install(o.debugDraw);
 
     ran = RunLoop(o, frames, rt, window.get(), renderers.get(), player, recorder);
     if (!WriteOutputs(o, renderers.get())) exitCode = 1;
