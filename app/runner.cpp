@@ -181,6 +181,9 @@ int64_t RunLoop(const RunOptions& o, int64_t frames, engine::Runtime& rt, engine
   rt.TakeFrameStep(engine::FrameStep::PlatformEvents, window ? "Window" : "Recorder", [&] {
     if (window) window->PumpEvents(rt);
     recorder.Capture(rt.time().frameCount, engine::Input::State(), stepTicks, unqueued);
+    // The debug overlay joins the run at the first F3 (headless replays too).
+    if (!DebugOverlay::Instance() && engine::Input::GetKeyDown(engine::KeyCode::F3))
+      DebugOverlay::Install(true);
   });
   if (window) window->TakeFrameSeconds();
   int64_t ran = 0;
@@ -325,8 +328,7 @@ int Run(const RunOptions& opts) {
     engine::RunBootHooks();
     if (!SceneExists(rt, o)) return 1;
     rt.scenes().LoadScene(o.scene);
-    // Windowed runs can always show it with F3; headless runs only carry it when asked.
-    if (window || o.debugDraw) DebugOverlay::Install(o.debugDraw);
+    if (o.debugDraw) DebugOverlay::Install(true);
 
     ran = RunLoop(o, frames, rt, window.get(), renderers.get(), player, recorder);
     if (!WriteOutputs(o, renderers.get())) exitCode = 1;

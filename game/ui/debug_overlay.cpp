@@ -4,6 +4,7 @@
 
 #include "engine/content/type_registry.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/nav/nav_mesh.h"
 #include "engine/nav/nav_mesh_agent.h"
@@ -52,16 +53,31 @@ engine::Color DebugOverlay::ColorOf(Kind k) {
   return engine::Color::white();
 }
 
+namespace {
+DebugOverlay* gInstance = nullptr;
+}
+
+DebugOverlay* DebugOverlay::Instance() { return gInstance; }
+
+void DebugOverlay::Awake() { gInstance = this; }
+
+void DebugOverlay::OnDestroy() {
+  if (gInstance == this) gInstance = nullptr;
+}
+
 DebugOverlay* DebugOverlay::Install(bool shownAtStart) {
   engine::GameObject* go = engine::GameObject::Create("DebugOverlay");
   engine::DontDestroyOnLoad(go);
   auto* overlay = go->AddComponent<DebugOverlay>();
   overlay->shown = shownAtStart;
+  overlay->installedFrame_ = engine::Time::frameCount();
   return overlay;
 }
 
 void DebugOverlay::Update() {
-  if (engine::Input::GetKeyDown(engine::KeyCode::F3)) shown = !shown;
+  if (engine::Input::GetKeyDown(engine::KeyCode::F3) &&
+      engine::Time::frameCount() != installedFrame_)
+    shown = !shown;
 }
 
 void DebugOverlay::LateUpdate() {
@@ -149,14 +165,23 @@ void DebugOverlay::Draw() {
     line->startWidth = line->endWidth = lineWidth;
     line->startColor = line->endColor = ColorOf(segments_[i].kind);
   }
-  while (texts_.size() < labels_.size()) {
-    engine::GameObject* go = engine::GameObject::Create("DebugLabel", &transform());
-    go->transform().SetLocalScale({0.01f, 0.01f, 0.01f});
+  // Labels are screen-space texts on an overlay canvas of their own, placed where the
+  // main camera sees the point above each enemy (one canvas unit is one pixel).
+  if (!labels_.empty() && !canvas_) {
+    engine::GameObject* go = engine::GameObject::Create("DebugLabels", &transform());
     auto* canvas = go->AddComponent<engine::Canvas>();
-    canvas->renderMode = engine::RenderMode::WorldSpace;
-    canvas->rectTransform().SetSizeDelta({300, 60});
+    canvas->sortingOrder = 1000;
+    canvas_ = go;
+  }
+  while (texts_.size() < labels_.size()) {
+    engine::GameObject* go = engine::GameObject::Create("DebugLabel", &canvas_->transform());
+    auto* rect = go->AddComponent<engine::RectTransform>();
+    rect->SetAnchorMin({0, 0});
+    rect->SetAnchorMax({0, 0});
+    rect->SetPivot({0.5f, 0.5f});
+    rect->SetSizeDelta({300, 50});
     auto* text = go->AddComponent<engine::Text>();
-    text->fontSize = 40;
+    text->fontSize = 28;
     text->alignment = engine::TextAnchor::MiddleCenter;
     text->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
     text->color = engine::Color::yellow();
@@ -164,11 +189,12 @@ void DebugOverlay::Draw() {
   }
   engine::Camera* cam = engine::Camera::main();
   for (size_t i = 0; i < texts_.size(); ++i) {
-    const bool used = i < labels_.size();
+    engine::Vector3 screen;
+    if (i < labels_.size() && cam) screen = cam->WorldToScreenPoint(labels_[i].position);
+    const bool used = i < labels_.size() && cam && screen.z > 0;
     if (texts_[i]->activeSelf() != used) texts_[i]->SetActive(used);
     if (!used) continue;
-    texts_[i]->transform().SetPosition(labels_[i].position);
-    if (cam) texts_[i]->transform().SetRotation(cam->transform().rotation());
+    texts_[i]->GetComponent<engine::RectTransform>()->SetAnchoredPosition({screen.x, screen.y});
     texts_[i]->GetComponent<engine::Text>()->text = labels_[i].text;
   }
 }

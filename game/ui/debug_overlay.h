@@ -32,8 +32,11 @@ class DebugOverlay : public engine::Behaviour {
   float lineWidth = 0.06f;
   int arcSteps = 16;
 
-  // A lasting overlay object (kept across scene loads); the app adds it at start.
+  // A lasting overlay object (kept across scene loads). The app adds it at start with
+  // --debug-draw, else at the first F3 (so runs without it carry no extra object).
   static DebugOverlay* Install(bool shownAtStart);
+  // The installed overlay, or nullptr.
+  static DebugOverlay* Instance();
 
   // What the last frame drew (empty while hidden).
   const std::vector<Segment>& segments() const { return segments_; }
@@ -41,6 +44,8 @@ class DebugOverlay : public engine::Behaviour {
   // Gathers the lines and labels of the scene as it is now (no drawing).
   void Collect();
 
+  void Awake() override;
+  void OnDestroy() override;
   void Update() override;
   void LateUpdate() override;
 
@@ -50,8 +55,10 @@ class DebugOverlay : public engine::Behaviour {
   void Circle(engine::Vector3 centre, float radius, Kind k);
   void Draw();
 
+  int64_t installedFrame_ = -1;  // the F3 that installed it does not hide it again
   std::vector<Segment> segments_;
   std::vector<Label> labels_;
   std::vector<engine::GameObject*> lines_;  // pooled: one line renderer per segment
-  std::vector<engine::GameObject*> texts_;  // pooled: one world-space label per enemy
+  engine::GameObject* canvas_ = nullptr;  // the labels' overlay canvas
+  std::vector<engine::GameObject*> texts_;  // pooled: one screen-space label per enemy
 };
