@@ -26,7 +26,8 @@ ENGINE_REGISTER_COMPONENT(DebugOverlay) {
 
 namespace {
 using Kind = DebugOverlay::Kind;
-const engine::Vector3 kLift{0, 0.05f, 0};  // above the floor, so lines do not sink into it
+// The navigation mesh lies a little below the drawn floor: lines are lifted clear of it.
+const engine::Vector3 kLift{0, 0.2f, 0};
 
 std::string StateName(EnemyState s) {
   for (auto& [name, value] : engine::EnumNames<EnemyState>::Get())

@@ -78,8 +78,8 @@ TEST_F(DebugOverlayTest, Shown_DrawsConesPathsMeshAndStates) {
     bool inside = false;
     for (VisionCone* c : cones) {
       engine::Vector3 p = c->transform().position();
-      inside |= engine::Vector3::Distance(s.a, p) <= c->vision_range + 0.1f &&
-                engine::Vector3::Distance(s.b, p) <= c->vision_range + 0.1f;
+      inside |= engine::Vector3::Distance(s.a, p) <= c->vision_range + 0.25f &&
+                engine::Vector3::Distance(s.b, p) <= c->vision_range + 0.25f;
     }
     EXPECT_TRUE(inside);
   }
