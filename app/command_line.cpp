@@ -52,6 +52,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, RunOptions& o) {
   cli.add_option("--width", o.width, "Window width in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--height", o.height, "Window height in pixels")->check(CLI::Range(64, 8192));
   cli.add_flag("--debug-log", o.debugLog, "Log debug lines too");
+  cli.add_flag("--debug-draw", o.debugDraw,
+               "Show the debug overlay from the start: cones, noise, paths, the navigation mesh, "
+               "enemy states (F3 toggles it)");
   cli.add_flag("--quiet", o.quiet, "Do not echo the log to the console");
   int level = 0;
   auto* levelOpt =

@@ -24,6 +24,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_renderer.h"
 #include "game/core/data/data_manager.h"
+#include "game/ui/debug_overlay.h"
 #include "sdk/analytics/event_store.h"
 #include "sdk/notifications/local_notifications.h"
 #include "tools/levelcheck/level_check.h"
@@ -180,6 +181,9 @@ int64_t RunLoop(const RunOptions& o, int64_t frames, engine::Runtime& rt, engine
   rt.TakeFrameStep(engine::FrameStep::PlatformEvents, window ? "Window" : "Recorder", [&] {
     if (window) window->PumpEvents(rt);
     recorder.Capture(rt.time().frameCount, engine::Input::State(), stepTicks, unqueued);
+    // The debug overlay joins the run at the first F3 (headless replays too).
+    if (!DebugOverlay::Instance() && engine::Input::GetKeyDown(engine::KeyCode::F3))
+      DebugOverlay::Install(true);
   });
   if (window) window->TakeFrameSeconds();
   int64_t ran = 0;
@@ -324,6 +328,7 @@ int Run(const RunOptions& opts) {
     engine::RunBootHooks();
     if (!SceneExists(rt, o)) return 1;
     rt.scenes().LoadScene(o.scene);
+    if (o.debugDraw) DebugOverlay::Install(true);
 
     ran = RunLoop(o, frames, rt, window.get(), renderers.get(), player, recorder);
     if (!WriteOutputs(o, renderers.get())) exitCode = 1;

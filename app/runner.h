@@ -25,6 +25,7 @@ struct RunOptions {
   bool fullscreen = false;
   int width = 540, height = 960;  // window size
   bool debugLog = false;
+  bool debugDraw = false;  // the debug overlay shown from the start (F3 toggles it)
   bool quiet = false;               // no console log echo
   std::optional<int> level;         // stored as CurrentLevel and LevelAmount before the first scene
   bool checkLevels = false;         // check every level map, then exit with the result

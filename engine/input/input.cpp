@@ -16,6 +16,7 @@ const KeyName kNames[] = {
     {KeyCode::Backspace, "backspace"}, {KeyCode::Tab, "tab"},           {KeyCode::LeftArrow, "left"},
     {KeyCode::RightArrow, "right"},    {KeyCode::UpArrow, "up"},        {KeyCode::DownArrow, "down"},
     {KeyCode::JoystickButtonA, "gamepad_a"}, {KeyCode::JoystickButtonB, "gamepad_b"},
+    {KeyCode::F3, "f3"},
 };
 }  // namespace
 

@@ -33,6 +33,7 @@ enum class KeyCode : int32_t {
   // Gamepad buttons arrive as keys too.
   JoystickButtonA,
   JoystickButtonB,
+  F3,
   Count,
 };
 

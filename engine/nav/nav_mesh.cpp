@@ -22,6 +22,30 @@ namespace NavMesh {
 
 bool HasData() { return NavWorld::Get().data() != nullptr; }
 
+std::vector<std::pair<Vector3, Vector3>> PolygonEdges() {
+  std::vector<std::pair<Vector3, Vector3>> edges;
+  NavMeshData* data = NavWorld::Get().data();
+  if (!data) return edges;
+  const dtNavMesh& mesh = data->mesh();
+  for (int ti = 0; ti < mesh.getMaxTiles(); ++ti) {
+    const dtMeshTile* tile = mesh.getTile(ti);
+    if (!tile || !tile->header) continue;
+    for (int pi = 0; pi < tile->header->polyCount; ++pi) {
+      const dtPoly& poly = tile->polys[pi];
+      if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+      for (int j = 0; j < poly.vertCount; ++j) {
+        // An inner edge is kept from the polygon of the lower index only.
+        const unsigned short nei = poly.neis[j];
+        if (nei != 0 && !(nei & DT_EXT_LINK) && int(nei) - 1 < pi) continue;
+        const float* a = &tile->verts[poly.verts[j] * 3];
+        const float* b = &tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
+        edges.push_back({Vector3(a[0], a[1], a[2]), Vector3(b[0], b[1], b[2])});
+      }
+    }
+  }
+  return edges;
+}
+
 bool SamplePosition(Vector3 point, NavMeshHit& hit, float maxDistance, int32_t areaMask) {
   hit = NavMeshHit{};
   hit.position = point;

@@ -7,6 +7,7 @@
 // mask with bit 0 set finds the whole mesh; AllAreas is the usual choice.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -58,6 +59,10 @@ bool CalculatePath(Vector3 sourcePosition, Vector3 targetPosition, int32_t areaM
 
 // True while a navigation mesh is loaded.
 bool HasData();
+
+// Every polygon edge of the loaded mesh once (an edge two polygons share appears once), as
+// world-space end points: for debug drawing. Empty without a mesh.
+std::vector<std::pair<Vector3, Vector3>> PolygonEdges();
 }  // namespace NavMesh
 
 }  // namespace engine

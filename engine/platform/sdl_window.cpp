@@ -106,6 +106,7 @@ KeyCode FromSdl(SDL_Keycode k) {
     case SDLK_RIGHT: return KeyCode::RightArrow;
     case SDLK_UP: return KeyCode::UpArrow;
     case SDLK_DOWN: return KeyCode::DownArrow;
+    case SDLK_F3: return KeyCode::F3;
     default: break;
   }
   if (k >= SDLK_a && k <= SDLK_z) return KeyCode(int(KeyCode::A) + int(k - SDLK_a));
