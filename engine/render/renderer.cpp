@@ -125,16 +125,6 @@ void main() { fragColor = vec4(1.0); }
 
 // The 3D view drawn below full resolution is stretched over the window with one
 // full-screen triangle (made from the vertex index; no buffers) and linear filtering.
-const char* kCompositeVertex = R"(#version 300 es
-precision highp float;
-out vec2 vUV;
-void main() {
-  vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
-  vUV = p * 0.5 + 0.5;
-  gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
 const char* kCompositeFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUV;
@@ -727,7 +717,7 @@ bool Renderer::Init(std::string& error) {
   if (!I.program) return false;
   I.depthProgram = gl::LinkProgram(kDepthVertex, kDepthFragment, "shadow", error);
   if (!I.depthProgram) return false;
-  I.compositeProgram = gl::LinkProgram(kCompositeVertex, kCompositeFragment, "upscale", error);
+  I.compositeProgram = gl::LinkProgram(gl::kFullScreenTriangleVertex, kCompositeFragment, "upscale", error);
   if (!I.compositeProgram) return false;
   I.compositeSceneLoc = glGetUniformLocation(I.compositeProgram, "uScene");
   I.compositeOverlayLoc = glGetUniformLocation(I.compositeProgram, "uOverlay");

@@ -55,16 +55,6 @@ void main() {
 
 // The cached UI (premultiplied: drawn over transparent black with the blend below) laid
 // over the frame with one full-screen triangle, scissored to what the UI covers.
-const char* kCompositeVertex = R"(#version 300 es
-precision highp float;
-out vec2 vUV;
-void main() {
-  vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
-  vUV = p * 0.5 + 0.5;
-  gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
 const char* kCompositeFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUV;
@@ -342,7 +332,7 @@ bool UIRenderer::Init(std::string& error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  I.compositeProgram = gl::LinkProgram(kCompositeVertex, kCompositeFragment, "UI cache", error);
+  I.compositeProgram = gl::LinkProgram(gl::kFullScreenTriangleVertex, kCompositeFragment, "UI cache", error);
   if (!I.compositeProgram) return false;
   I.uUI = glGetUniformLocation(I.compositeProgram, "uUI");
   glGenVertexArrays(1, &I.emptyVao);
