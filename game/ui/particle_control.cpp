@@ -1,0 +1,8 @@
+// STAND-IN: the minimum this branch needs; the owner's version replaces it at merge.
+#include "game/ui/particle_control.h"
+
+#include "engine/content/type_registry.h"
+
+ENGINE_REGISTER_COMPONENT(ParticleControl) {}
+
+void ParticleControl::PlayControlledParticles(engine::Vector2, int, std::function<void()>) {}

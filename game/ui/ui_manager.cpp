@@ -1,0 +1,11 @@
+// STAND-IN: the minimum this branch needs; the owner's version replaces it at merge.
+#include "game/ui/ui_manager.h"
+
+#include "engine/content/type_registry.h"
+
+int32_t UIManager::totalReward = 0;
+
+ENGINE_REGISTER_COMPONENT(UIManager) {
+  t.Field("mainCanvas", &UIManager::mainCanvas);
+  t.Field("goldParticle", &UIManager::goldParticle);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// STAND-IN: the minimum this branch needs; the owner's version replaces it at merge.
+// UIManager: the level's HUD. Here only what the end-of-level popups read: the attempt's
+// coin reward, the HUD canvas they switch off before the closing transition, and the
+// coin fountain they play.
+
+#include <cstdint>
+
+#include "engine/core/object.h"
+#include "engine/ui/canvas.h"
+#include "game/frame/singleton_component.h"
+#include "game/ui/particle_control.h"
+
+class UIManager : public SingletonComponent<UIManager> {
+ public:
+  // Coins earned by kills in the current attempt.
+  static int32_t totalReward;
+
+  engine::Ref<engine::Canvas> mainCanvas;
+  engine::Ref<ParticleControl> goldParticle;
+};
