@@ -1,0 +1,127 @@
+// The game from its first scene, headless: the splash loads Main and holds it back for
+// six seconds while a touch does nothing; once Main is up the first touch starts play.
+// Quitting at any moment (during the splash, right after Main came up, in the middle of
+// play) and starting again resumes the saved level and coins.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/runtime.h"
+#include "engine/prefs/preferences_store.h"
+#include "game/core/data/data_manager.h"
+#include "tests/support/main_scene_run.h"
+
+namespace {
+
+class SplashToPlayTest : public scenario::MainSceneRun {
+ protected:
+  SplashToPlayTest() : MainSceneRun("splash-to-play") {}
+
+  int64_t SceneFrame(const std::string& event) const {
+    for (const scenario::TopicLine& s : scenes_)
+      if (s.name == event) return s.frame;
+    return -1;
+  }
+
+  // The saved progress, read the way the next start reads it.
+  struct Saved {
+    int currentLevel, levelAmount, gold;
+  };
+  Saved ReadSaved() {
+    engine::RuntimeOptions ro = testing_support::QuietOptions();
+    ro.dataDir = dir_ + "/data";
+    engine::Runtime rt(ro);
+    return {rt.prefs().GetInt(DataManager::kCurrentLevelKey, -1),
+            rt.prefs().GetInt(DataManager::kLevelAmountKey, -1),
+            rt.prefs().GetInt(DataManager::kGoldKey, -1)};
+  }
+  void Save(int level, int gold) {
+    engine::RuntimeOptions ro = testing_support::QuietOptions();
+    ro.dataDir = dir_ + "/data";
+    engine::Runtime rt(ro);
+    rt.prefs().SetInt(DataManager::kCurrentLevelKey, level);
+    rt.prefs().SetInt(DataManager::kLevelAmountKey, level);
+    rt.prefs().SetInt(DataManager::kGoldKey, gold);
+  }
+  std::string Dump() const {
+    std::ifstream in(dumpFile());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(SplashToPlayTest, TheSplashHoldsMainForSixSecondsThenTheFirstTouchStartsPlay) {
+  const std::vector<scenario::TopicLine> topics = Run(R"([
+    {"frame": 100, "type": "down", "x": 540, "y": 1500},
+    {"frame": 104, "type": "up", "x": 540, "y": 1500},
+    {"frame": 420, "type": "down", "x": 540, "y": 1500},
+    {"frame": 423, "type": "drag", "x": 600, "y": 1350},
+    {"frame": 426, "type": "up", "x": 600, "y": 1350}
+  ])",
+                                                      560, 1, "", "Preload");
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(SceneFrame("activated Preload"), 0);
+  const int64_t requested = SceneFrame("load started Main");
+  const int64_t activated = SceneFrame("activated Main");
+  // 0.15 s after the splash's first frame, then the six seconds.
+  EXPECT_EQ(requested, 10);
+  EXPECT_GE(activated - requested, 360);
+  EXPECT_LE(activated - requested, 361);
+  EXPECT_EQ(SceneFrame("unloaded Preload"), activated);
+  const std::vector<int64_t> clicks = FramesOf(topics, "CLICK_TO_PLAY");
+  ASSERT_EQ(clicks.size(), 1u) << "the touch on the splash starts nothing";
+  EXPECT_EQ(clicks[0], 420);
+  const std::vector<int64_t> opens = FramesOf(topics, "OPEN_SELLECT_SKILL");
+  ASSERT_EQ(opens.size(), 1u);
+  EXPECT_EQ(opens[0], 480);
+  EXPECT_EQ(FramesOf(topics, "SELLECT_SKILL_COMPLETE").size(), 1u);
+  EXPECT_NE(Dump().find(R"("name": "Level 1")"), std::string::npos);
+}
+
+struct QuitCase {
+  const char* name;
+  int64_t quitFrame;
+};
+
+class QuitAndRestartTest : public SplashToPlayTest,
+                           public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitAndRestartTest, StartingAgainResumesTheSavedLevelAndCoins) {
+  Save(2, 40);
+  Run(R"([
+    {"frame": 400, "type": "down", "x": 540, "y": 1500},
+    {"frame": 404, "type": "up", "x": 540, "y": 1500}
+  ])",
+      GetParam().quitFrame, 0, "", "Preload");
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  Saved saved = ReadSaved();
+  EXPECT_EQ(saved.currentLevel, 2);
+  EXPECT_EQ(saved.levelAmount, 2);
+  EXPECT_EQ(saved.gold, 40);
+  const std::vector<scenario::TopicLine> topics = Run(R"([
+    {"frame": 400, "type": "down", "x": 540, "y": 1500},
+    {"frame": 404, "type": "up", "x": 540, "y": 1500}
+  ])",
+                                                      420, 0, "", "Preload");
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_GT(SceneFrame("activated Main"), 0);
+  EXPECT_NE(Dump().find(R"("name": "Level 2")"), std::string::npos) << "level 2 is played";
+  EXPECT_EQ(FramesOf(topics, "CLICK_TO_PLAY").size(), 1u);
+  saved = ReadSaved();
+  EXPECT_EQ(saved.currentLevel, 2);
+  EXPECT_EQ(saved.gold, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, QuitAndRestartTest,
+                         ::testing::Values(QuitCase{"DuringTheSplash", 100},
+                                           QuitCase{"AsMainComesUp", 371},
+                                           QuitCase{"DuringPlay", 520}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
