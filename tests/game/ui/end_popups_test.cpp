@@ -10,7 +10,12 @@
 #include <memory>
 #include <string>
 
+#include <filesystem>
+
+#include "engine/content/resources.h"
+#include "engine/content/template.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/scene/scene_manager.h"
@@ -19,6 +24,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 #include "game/core/data/data_manager.h"
 #include "game/screens/scene_loading.h"
 #include "game/services/advertisements.h"
@@ -270,6 +276,103 @@ TEST_F(BossPopUpsTest, ARevivedPlayersCountdownStops) {
   rt_.RunFrames(400);
   EXPECT_EQ(popup->timeText->text, "3");
   EXPECT_TRUE(revive->activeSelf());
+}
+
+// ---- in the level scene ---------------------------------------------------------------
+
+// The real level scene with its templates: the reward screen's buttons, bound in its
+// template, take the player to the next level through the closing transition.
+struct MainSceneCase {
+  const char* name;
+  const char* button;
+  int32_t paid;  // the attempt's reward after the tap (40 collected, needle on x3)
+};
+
+class RewardScreenInMainTest : public ::testing::TestWithParam<MainSceneCase> {
+ protected:
+  void SetUp() override {
+    dir_ = testing_support::MakeTempDir("reward-in-main");
+    engine::RuntimeOptions options = testing_support::QuietOptions();
+    options.dataDir = dir_;
+    rt_ = std::make_unique<engine::Runtime>(options);
+    engine::RunBootHooks();
+  }
+  void TearDown() override {
+    rt_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  // A root of the level scene, active or not.
+  engine::GameObject* Root(const std::string& name) {
+    for (engine::GameObject* go : rt_->scenes().GetActiveScene()->GetRootGameObjects())
+      if (go->name() == name) return go;
+    return nullptr;
+  }
+  std::string dir_;
+  std::unique_ptr<engine::Runtime> rt_;
+};
+
+TEST_P(RewardScreenInMainTest, TheRewardScreenGoesOnToTheNextLevel) {
+  DataManager::CurrentLevel(1);
+  DataManager::LevelAmount(1);
+  rt_->scenes().LoadScene("Main");
+  rt_->RunFrames(10);
+  ASSERT_NE(engine::GameObject::Find("Level 1"), nullptr);
+  // What the HUD does when level 1 is won: the counters advance, the reward screen opens.
+  DataManager::CurrentLevel(2);
+  DataManager::LevelAmount(2);
+  UIManager::totalReward = 40;
+  engine::GameObject* root = Root("PopUpWin");
+  ASSERT_NE(root, nullptr);
+  root->SetActive(true);
+  rt_->RunFrames(1);
+  auto* popup = root->GetComponent<PopUpWin>();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->levelText->text, "Level 1");
+  popup->spin->spinAction.Invoke(3);
+  EXPECT_EQ(popup->goldRewardText->text, "+120");
+  engine::Transform* button = root->transform().Find(std::string("Panel/") + GetParam().button);
+  ASSERT_NE(button, nullptr);
+  engine::UISystem::Find()->Click(button->gameObject());
+  EXPECT_EQ(UIManager::totalReward, GetParam().paid);
+  rt_->RunFrames(60 * 6);
+  EXPECT_EQ(engine::GameObject::Find("Level 1"), nullptr);
+  EXPECT_NE(engine::GameObject::Find("Level 2"), nullptr) << "the next level is played";
+  engine::GameObject* reloaded = Root("PopUpWin");
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_FALSE(reloaded->activeSelf()) << "a fresh scene, popup closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, RewardScreenInMainTest,
+                         ::testing::Values(MainSceneCase{"Claim", "Claim", 120},
+                                           MainSceneCase{"GoOn", "NoThanks", 40}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Every popup template instantiates with all its references filled.
+TEST(EndPopupTemplatesTest, EveryPopupTemplateLoadsWithItsReferencesSet) {
+  engine::Runtime rt(testing_support::QuietOptions());
+  engine::LogCapture log;
+  for (const char* path :
+       {"UI/PopUpWin", "UI/PopUpWinBoss", "UI/PopUpLose", "UI/PopUpBossLose", "UI/Transitions"}) {
+    SCOPED_TRACE(path);
+    engine::TemplatePtr tmpl = engine::Resources::Load(path);
+    ASSERT_TRUE(tmpl);
+    engine::GameObject* go = engine::Instantiate(*tmpl);
+    ASSERT_NE(go, nullptr);
+    if (auto* win = go->GetComponent<PopUpWin>()) {
+      EXPECT_TRUE(win->canvasGroup && win->levelText && win->goldRewardText && win->spin &&
+                  win->btnClambX && win->btnNothank);
+      EXPECT_EQ(win->anims.size(), 1u);
+      EXPECT_EQ(win->spin->movePoints.size(), 5u);
+    }
+    if (auto* boss = go->GetComponent<PopUpWinBoss>())
+      EXPECT_TRUE(boss->xLine1 && boss->xLine2 && boss->canvasGroup && boss->iconBoss);
+    if (auto* lose = go->GetComponent<PopUpBossLose>())
+      EXPECT_TRUE(lose->timeText && lose->buttonRevive && lose->delayTime == 5);
+    if (auto* t = go->GetComponent<Transitions>())
+      EXPECT_TRUE(t->spriteMask && t->circle && t->transitionObject && t->fSprite &&
+                  t->circleSprite);
+  }
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
 
 }  // namespace
