@@ -84,6 +84,34 @@ TEST_F(SplashToPlayTest, TheSplashHoldsMainForSixSecondsThenTheFirstTouchStartsP
   EXPECT_NE(Dump().find(R"("name": "Level 1")"), std::string::npos);
 }
 
+// From the splash on level 1: up the right-hand side past the thug, then left across its
+// front (the stealth scenario's walk, 370 frames later, once Main is up): the thug chases
+// and kills the parasite. The level is not advanced, and the next start plays level 1.
+TEST_F(SplashToPlayTest, LosingLevelOneLeavesItToBePlayedAgain) {
+  const std::vector<scenario::TopicLine> topics = Run(R"([
+    {"frame": 400, "type": "down", "x": 540, "y": 1500},
+    {"frame": 402, "type": "up", "x": 540, "y": 1500},
+    {"frame": 650, "type": "down", "x": 540, "y": 1500},
+    {"frame": 652, "type": "up", "x": 540, "y": 1500},
+    {"frame": 670, "type": "down", "x": 540, "y": 1500},
+    {"frame": 673, "type": "drag", "x": 700, "y": 1350},
+    {"frame": 750, "type": "drag", "x": 540, "y": 1300},
+    {"frame": 840, "type": "drag", "x": 340, "y": 1500},
+    {"frame": 890, "type": "up", "x": 340, "y": 1500}
+  ])",
+                                                      1270, 1, "", "Preload");
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  ASSERT_EQ(FramesOf(topics, "CLICK_TO_PLAY").size(), 1u);
+  const std::vector<int64_t> loses = FramesOf(topics, "LOSES");
+  ASSERT_EQ(loses.size(), 1u) << "the thug never caught the parasite";
+  EXPECT_TRUE(FramesOf(topics, "WIN").empty());
+  EXPECT_EQ(ReadSaved().currentLevel, 1);
+  EXPECT_EQ(ReadSaved().levelAmount, 1);
+  Run("[]", 400, 0, "", "Preload");
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_NE(Dump().find(R"("name": "Level 1")"), std::string::npos) << "level 1 again";
+}
+
 struct QuitCase {
   const char* name;
   int64_t quitFrame;
