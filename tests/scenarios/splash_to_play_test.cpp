@@ -1,7 +1,9 @@
 // The game from its first scene, headless: the splash loads Main and holds it back for
 // six seconds while a touch does nothing; once Main is up the first touch starts play.
-// Quitting at any moment (during the splash, right after Main came up, in the middle of
-// play) and starting again resumes the saved level and coins.
+// Level 1 is won by walking through it and lost by walking into the thug's view (and is
+// played again at the next start). Quitting at any moment (during the splash, right after
+// Main came up, in the middle of play) and starting again resumes the saved level and
+// coins.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,28 @@ TEST_F(SplashToPlayTest, TheSplashHoldsMainForSixSecondsThenTheFirstTouchStartsP
   EXPECT_EQ(opens[0], 480);
   EXPECT_EQ(FramesOf(topics, "SELLECT_SKILL_COMPLETE").size(), 1u);
   EXPECT_NE(Dump().find(R"("name": "Level 1")"), std::string::npos);
+}
+
+// From the splash on level 1, the joystick held straight up: the parasite bites the thug
+// from behind, walks on to the win point and then to the end point, which wins the level.
+TEST_F(SplashToPlayTest, WalkingThroughLevelOneFromTheSplashWinsIt) {
+  const std::vector<scenario::TopicLine> topics = Run(R"([
+    {"frame": 400, "type": "down", "x": 540, "y": 1500},
+    {"frame": 402, "type": "up", "x": 540, "y": 1500},
+    {"frame": 650, "type": "down", "x": 540, "y": 1500},
+    {"frame": 652, "type": "up", "x": 540, "y": 1500},
+    {"frame": 670, "type": "down", "x": 540, "y": 1500},
+    {"frame": 673, "type": "drag", "x": 540, "y": 1300},
+    {"frame": 1100, "type": "up", "x": 540, "y": 1300}
+  ])",
+                                                      1100, 1, "", "Preload");
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  std::vector<std::string> order;
+  for (const scenario::TopicLine& t : topics) order.push_back(t.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"CLICK_TO_PLAY", "OPEN_SELLECT_SKILL",
+                                             "SELLECT_SKILL_COMPLETE", "ENEMY_DIE",
+                                             "MOVE_TO_END_POINT", "KILL_HOST", "WIN"}));
+  EXPECT_GT(FramesOf(topics, "CLICK_TO_PLAY")[0], SceneFrame("activated Main"));
 }
 
 // From the splash on level 1: up the right-hand side past the thug, then left across its
