@@ -66,9 +66,9 @@ void BoostManager::OnEnemyDead(const std::any&) {
   if (DataManager::CurrentLevel() < RemoteConfigManager::StartShowSelectSkill()) return;
   if (!RemoteConfigManager::enableBooster()) return;
   ++enemyKillAmount;
-  // A level without enemies at the first frame never reaches the share (no division by 0).
-  if (enemyAmount <= 0) return;
-  if (double(enemyKillAmount) / double(enemyAmount) < kKillShare) return;
+  // With no enemy listed at the first frame (bodies that stand still are not listed) the
+  // share counts as reached: kills over zero is an unbounded share, not a fault.
+  if (enemyAmount > 0 && double(enemyKillAmount) / double(enemyAmount) < kKillShare) return;
   if (levelPlayAmount < lvAmountNeedShowBooster) return;
   lvAmountNeedShowBooster = 0;
   if (!ButtonVisible() && !showed) ShowSelectBooster();

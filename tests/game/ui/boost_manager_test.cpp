@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, KillShareTest,
                          ::testing::Values(ShareCase{"SixEnemiesThirdDeath", 6, 3},
                                            ShareCase{"FiveEnemiesThirdDeath", 5, 3},
                                            ShareCase{"TwoEnemiesFirstDeath", 2, 1},
-                                           ShareCase{"OneEnemy", 1, 1}),
+                                           ShareCase{"OneEnemy", 1, 1},
+                                           ShareCase{"NoneListed", 0, 1}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 struct GateCase {
