@@ -39,13 +39,16 @@ SpinRandomGold* MakeNeedle() {
   return engine::Instantiate(*tmpl, &canvas->transform())->GetComponent<SpinRandomGold>();
 }
 
+SpinRandomGold* NeedleOrSkip(benchmark::State& state) {
+  SpinRandomGold* spin = MakeNeedle();
+  if (!spin) state.SkipWithError("UI/SpinRandomGold did not load");
+  return spin;
+}
+
 void BM_SpinIndex(benchmark::State& state) {
   engine::Runtime rt(BenchOptions());
-  SpinRandomGold* spin = MakeNeedle();
-  if (!spin) {
-    state.SkipWithError("UI/SpinRandomGold did not load");
-    return;
-  }
+  SpinRandomGold* spin = NeedleOrSkip(state);
+  if (!spin) return;
   rt.Frame();
   int sum = 0;
   for (auto _ : state) {
@@ -57,11 +60,8 @@ BENCHMARK(BM_SpinIndex)->Unit(benchmark::kMicrosecond);
 
 void BM_SweepFrame(benchmark::State& state) {
   engine::Runtime rt(BenchOptions());
-  SpinRandomGold* spin = MakeNeedle();
-  if (!spin) {
-    state.SkipWithError("UI/SpinRandomGold did not load");
-    return;
-  }
+  SpinRandomGold* spin = NeedleOrSkip(state);
+  if (!spin) return;
   int last = 0;
   spin->spinAction = [&last](int m) { last = m; };
   for (auto _ : state) {
