@@ -99,7 +99,7 @@ void PopUpWin::OnEnable() {
 
 void PopUpWin::Start() {
   if (spin)
-    spin->spinAction.Subscribe(*this, [this](int32_t index) { UpdateTextGoldOnWinBox(index); });
+    spin->spinAction = [this](int index) { UpdateTextGoldOnWinBox(index); };
 }
 
 void PopUpWin::UpdateTextGoldOnWinBox(int32_t index) {

@@ -92,7 +92,7 @@ class PopUpWinTest : public ads_testing::AdsFixture {
     PopUpWin* popup = screen_->popup;
     popup->gameObject().SetActive(true);
     rt_->RunFrames(1);
-    popup->spin->spinAction.Invoke(multiplier);
+    popup->spin->spinAction(multiplier);
     return popup;
   }
 
@@ -110,7 +110,7 @@ TEST_F(PopUpWinTest, ShowsTheLevelJustWonAndTheRewardAtTheNeedlesMultiplier) {
   EXPECT_EQ(popup->levelText->text, "Level 1");
   EXPECT_EQ(popup->spinxWin, 3);
   EXPECT_EQ(popup->goldRewardText->text, "+120");
-  popup->spin->spinAction.Invoke(4);
+  popup->spin->spinAction(4);
   EXPECT_EQ(popup->goldRewardText->text, "+160");
 }
 
@@ -147,7 +147,7 @@ TEST_F(PopUpWinTest, AnAbortedVideoPaysNothingAndTheNextClaimMultipliesOnce) {
   EXPECT_EQ(UIManager::totalReward, 40);
   EXPECT_TRUE(screen_->ButtonsOn());
   Seconds(2);
-  popup->spin->spinAction.Invoke(2);
+  popup->spin->spinAction(2);
   Seconds(2);
   popup->OnCickClambXGold();
   WatchToTheEnd();
@@ -328,7 +328,7 @@ TEST_P(RewardScreenInMainTest, TheRewardScreenGoesOnToTheNextLevel) {
   auto* popup = root->GetComponent<PopUpWin>();
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->levelText->text, "Level 1");
-  popup->spin->spinAction.Invoke(3);
+  popup->spin->spinAction(3);
   EXPECT_EQ(popup->goldRewardText->text, "+120");
   engine::Transform* button = root->transform().Find(std::string("Panel/") + GetParam().button);
   ASSERT_NE(button, nullptr);
