@@ -64,13 +64,13 @@ void CameraObject::Start() {
   if (!camGp || !startPoint || !endPoint) return;
   const engine::Quaternion atStart = LookingAt(*startPoint), atEnd = LookingAt(*endPoint);
   camGp->SetRotation(atStart);
-  sequence = engine::Tweens::Sequence()
-                 .Append(engine::DORotateQuaternion(*camGp, atEnd, duration)
-                             .SetEase(engine::Ease::Linear))
-                 .Append(engine::DORotateQuaternion(*camGp, atStart, duration)
-                             .SetEase(engine::Ease::Linear))
-                 .SetLoops(-1)
-                 .SetLink(gameObject());
+  sequence =
+      engine::Tweens::Sequence()
+          .Append(engine::DORotateQuaternion(*camGp, atEnd, duration).SetEase(engine::Ease::Linear))
+          .Append(
+              engine::DORotateQuaternion(*camGp, atStart, duration).SetEase(engine::Ease::Linear))
+          .SetLoops(-1)
+          .SetLink(gameObject());
   if (!isRotate) sequence.Pause();
 }
 

@@ -40,7 +40,7 @@ ENGINE_REGISTER_COMPONENT(RotateCameraObject) {
 namespace {
 
 engine::Vector2 Stick() {
-  JoystickManager* sticks = JoystickManager::instance().get();
+  JoystickManager* sticks = JoystickManager::Instance();
   return sticks ? sticks->axis() : JoystickManager::KeyboardAxis();
 }
 
@@ -61,12 +61,12 @@ void RotateCameraObject::Start() {
 }
 
 void RotateCameraObject::SetCameraAngle(float angle) {
-  if (CameraMovement* rig = CameraMovement::instance().get()) rig->targetAngel = angle;
+  if (CameraMovement* rig = CameraMovement::Instance()) rig->targetAngel = angle;
 }
 
 void RotateCameraObject::OnTriggerEnter(engine::Collider& other) {
   if (!traps::IsPlayer(other)) return;
-  CameraMovement* rig = CameraMovement::instance().get();
+  CameraMovement* rig = CameraMovement::Instance();
   currentRoValue = rig ? rig->Angle() : startRo;
   completeMove = false;
 }
@@ -78,7 +78,8 @@ void RotateCameraObject::OnTriggerStay(engine::Collider& other) {
   engine::Log::Debug("corridor stick forward " + std::to_string(stick.y));
   const float toward = targetRotate > 0 ? 1.0f : -1.0f;
   currentRoValue += (stick.y > 0 ? toward : -toward) * speedRotate;
-  currentRoValue = std::clamp(currentRoValue, std::min(startRo, toRotate), std::max(startRo, toRotate));
+  currentRoValue =
+      std::clamp(currentRoValue, std::min(startRo, toRotate), std::max(startRo, toRotate));
   SetCameraAngle(currentRoValue);
 }
 
