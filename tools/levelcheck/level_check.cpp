@@ -15,7 +15,9 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/nav/nav_mesh.h"
+#include "engine/nav/nav_mesh_source.h"
 #include "engine/nav/nav_mesh_surface.h"
+#include "engine/physics/box_collider.h"
 #include "engine/scene/scene_manager.h"
 #include "game/core/data/character_database.h"
 #include "game/core/data/level_database.h"
@@ -133,21 +135,30 @@ class MapChecker {
     return false;
   }
 
-  // Locked doors block the mesh until a key opens them. Every key found so far opens one
-  // door within reach, in any order (the states are the sets of open doors, at most 2^n
-  // of them, each with its own mesh): the level is sound when some order opens every
-  // door, each after a key. The rest of the checks then walk the map with all of them
-  // open. Without that, the keys and doors never reached are named.
+  // A locked door stays out of the game's mesh (its leaf is on a kinematic body, so that
+  // guards can path through once it opens), but here it blocks the way until a key opens
+  // it: every key found so far opens one door within reach, in any order (the states are
+  // the sets of open doors, at most 2^n of them, each with its own mesh). The level is
+  // sound when some order opens every door, each after a key; the rest of the checks then
+  // walk the map with all of them open. Otherwise the keys and doors never reached are
+  // named.
   void OpenLockedDoors(const engine::GameObject& root) {
     std::vector<LockDoorObject*> doors;
+    std::vector<engine::NavMeshSource*> leaves;
     for (engine::GameObject* d : Tagged(root, "LockDoor")) {
       auto* lock = d->GetComponent<LockDoorObject>();
-      if (!lock || !lock->collider)
+      auto* leaf = lock && lock->collider ? dynamic_cast<engine::BoxCollider*>(lock->collider.get())
+                                          : nullptr;
+      if (!leaf) {
         Fail("object '" + d->HierarchyPath() +
-             "': a locked door needs a LockDoorObject with its "
-             "blocking collider");
-      else
-        doors.push_back(lock);
+             "': a locked door needs a LockDoorObject with its blocking box collider");
+        continue;
+      }
+      auto* source = leaf->gameObject().AddComponent<engine::NavMeshSource>();
+      source->size = leaf->size();
+      source->center = leaf->center();
+      doors.push_back(lock);
+      leaves.push_back(source);
     }
     const std::vector<engine::GameObject*> keys = Tagged(root, "Key");
     engine::Transform* start = Point(root, "PlayerStart");
@@ -155,7 +166,7 @@ class MapChecker {
     const engine::Vector3 from = start->position();
     const size_t n = doors.size(), all = (size_t(1) << n) - 1;
     auto open = [&](size_t set) {
-      for (size_t i = 0; i < n; ++i) doors[i]->collider->SetEnabled(((set >> i) & 1) == 0);
+      for (size_t i = 0; i < n; ++i) leaves[i]->SetEnabled(((set >> i) & 1) == 0);
       return BuildMesh();
     };
     std::vector<size_t> todo{0};
