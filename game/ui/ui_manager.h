@@ -1,8 +1,8 @@
 #pragma once
 // STAND-IN: the minimum this branch needs; the owner's version replaces it at merge.
-// UIManager: the level's HUD. Here only what the end-of-level popups read: the attempt's
-// coin reward, the HUD canvas they switch off before the closing transition, and the
-// coin fountain they play.
+// UIManager: the level's HUD. Here only what the end-of-level popups read (the attempt's
+// coin reward, the HUD canvas, the coin fountain) and the damage overlay calls of the
+// security cameras.
 
 #include <cstdint>
 
@@ -18,4 +18,9 @@ class UIManager : public SingletonComponent<UIManager> {
 
   engine::Ref<engine::Canvas> mainCanvas;
   engine::Ref<ParticleControl> goldParticle;
+
+  // Starts the overlay pulse (`duration` is not used).
+  void DamageOverlay(float duration) { (void)duration; }
+  // Stops the pulse `stopDelay` seconds from now.
+  void StopOverlay(float stopDelay) { (void)stopDelay; }
 };
