@@ -73,7 +73,10 @@ void Boss::Start() {
   LoadCharaterData(stats);
   totalHp = hp;
 
-  if (UIManager* ui = UIManager::Instance()) healthBar = ui->hpBoss;
+  // Scenes without a HUD (tools, tests of the fight alone) have no bar to fill.
+  UIManager* ui = UIManager::instance().get();
+  if (!ui) ui = engine::FindObjectOfType<UIManager>();
+  if (ui) healthBar = ui->hpBoss;
   if (healthBar) healthBar->SetMaxHP(hp);
 
   if (animator && animator->runtimeAnimatorController) {
