@@ -341,8 +341,8 @@ TEST_F(LevelcCompileTest, BossLevel_TheBossOfItsKindRetreatsAlongItsRowAndTheCam
   };
   const Case cases[] = {
       {"an open row",
-       "map\n###########\n#....X....#\n#.........#\n#....1....#\n#....S....#\n###########\nend\n"
-       "X boss X\n1 enemy D\n",
+       "map\n###########\n#....V....#\n#.........#\n#....1....#\n#....S....#\n###########\nend\n"
+       "V boss V\n1 enemy D\n",
        5, 1, 2, 8},
       {"a crate in the way",
        "map\n###########\n#.........#\n#.........#\n#.=..Z....#\n#....S....#\n###########\nend\n"
