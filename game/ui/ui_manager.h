@@ -2,13 +2,14 @@
 // STAND-IN: the minimum this branch needs; the owner's version replaces it at merge.
 // UIManager: the level's HUD. Here only what the end-of-level popups read (the attempt's
 // coin reward, the HUD canvas, the coin fountain) and the damage overlay calls of the
-// security cameras.
+// security cameras and the boss's bar.
 
 #include <cstdint>
 
 #include "engine/core/object.h"
 #include "engine/ui/canvas.h"
 #include "game/frame/singleton_component.h"
+#include "game/ui/bars.h"
 #include "game/ui/particle_control.h"
 
 class UIManager : public SingletonComponent<UIManager> {
@@ -18,6 +19,8 @@ class UIManager : public SingletonComponent<UIManager> {
 
   engine::Ref<engine::Canvas> mainCanvas;
   engine::Ref<ParticleControl> goldParticle;
+  // The boss's health bar; the boss sets its maximum and takes every hit off it.
+  engine::Ref<HealthBar> hpBoss;
 
   // Starts the overlay pulse (`duration` is not used).
   void DamageOverlay(float duration) { (void)duration; }
