@@ -70,7 +70,7 @@ bool WriteTestVideo(const std::string& path, const TestVideo& v, std::string& er
   w.enc->pix_fmt = AV_PIX_FMT_YUV420P;
   w.enc->gop_size = 5;
   w.enc->max_b_frames = 0;
-  w.enc->bit_rate = 400000;
+  w.enc->bit_rate = v.bitRate;
   w.enc->thread_count = 1;
   if (w.out->oformat->flags & AVFMT_GLOBALHEADER) w.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (avcodec_open2(w.enc, codec, nullptr) < 0) {

@@ -18,6 +18,7 @@ struct TestVideo {
   int height = 48;
   int fps = 10;
   int frames = 10;
+  int64_t bitRate = 400000;
   // Colour of a whole frame (default: red fading to blue over the video).
   std::function<Rgb(int frame, int x, int y)> pixel;
 };
