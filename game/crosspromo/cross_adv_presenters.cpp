@@ -1,8 +1,11 @@
 #include "game/crosspromo/cross_adv_presenters.h"
 
+#include <utility>
+
 #include "engine/content/type_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/time.h"
 
 ENGINE_REGISTER_COMPONENT(CrossAdvPresenter) {
@@ -22,9 +25,15 @@ ENGINE_REGISTER_COMPONENT(CrossAdvImageMesh) { t.Base<CrossAdvPresenter>(); }
 ENGINE_REGISTER_COMPONENT(CrossAdvVideoMesh) { t.Base<CrossAdvPresenter>(); }
 
 namespace {
+// The client, or nullptr. A scene run without the start-up hook (tests, tools) has none:
+// that is said once per run, not at every retry of every presenter.
 CrossAdv* Client() {
   CrossAdv* adv = CrossAdv::Instance();
-  if (!adv) engine::Log::Error("CrossAdv == null");
+  struct Said {
+    bool missing = false;
+  };
+  if (!adv && !std::exchange(engine::Runtime::Current().Global<Said>().missing, true))
+    engine::Log::Warning("CrossAdv == null");
   return adv;
 }
 }  // namespace

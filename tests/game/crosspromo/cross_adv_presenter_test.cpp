@@ -276,3 +276,20 @@ TEST_F(PresenterTest, ClickLinksOtherThanStoreOrWeb_AreNotOpened) {
 
 }  // namespace
 }  // namespace cross_adv_presenter_test
+
+namespace cross_adv_presenter_test {
+namespace {
+
+TEST(PresenterWithoutClientTest, SaysSoOnceAndKeepsQuiet) {
+  // A scene run without the start-up hook (tools, most tests) has no CrossAdv.
+  crosspromo_testing::CrossPromoWorld w;
+  w.MakeImageUI();
+  w.MakeVideoMesh();
+  w.RunSeconds(13);
+  EXPECT_EQ(w.log.Count(engine::LogLevel::Warning), 1u);
+  EXPECT_TRUE(w.log.Contains(engine::LogLevel::Warning, "CrossAdv == null"));
+  EXPECT_EQ(w.log.Count(engine::LogLevel::Error), 0u);
+}
+
+}  // namespace
+}  // namespace cross_adv_presenter_test
