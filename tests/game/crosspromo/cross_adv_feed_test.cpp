@@ -271,7 +271,7 @@ TEST_F(CrossAdvFeedTest, EndlessBodyAndRedirectToAFile_FailThatMediumOnly) {
   EXPECT_EQ(ad.Textures.size(), 1u);
   EXPECT_TRUE(ad.PathVideoLocal.empty());
   EXPECT_TRUE(w.log.ContainsSubstring("Error while Receiving: the answer is larger than"));
-  EXPECT_TRUE(w.log.ContainsSubstring("Error while Receiving: "));
+  EXPECT_TRUE(w.log.ContainsSubstring("Error while Receiving: Protocol \"file\" not supported"));
   EXPECT_EQ(w.log.Count(engine::LogLevel::Error), 2u);
   EXPECT_TRUE(AllInsideTheCache(w.FilesWritten()));
 }
