@@ -95,9 +95,11 @@ void CrossAdv::OnDestroy() {
   s.failed.Clear();
   s.success.Clear();
   s.clicked.Clear();
-  auto& client = engine::net::WebClient::Current();
-  for (engine::net::RequestId id : inFlight_) client.Cancel(id);
-  inFlight_.clear();
+  if (!inFlight_.empty()) {
+    auto& client = engine::net::WebClient::Current();
+    for (engine::net::RequestId id : inFlight_) client.Cancel(id);
+    inFlight_.clear();
+  }
 }
 
 std::shared_ptr<CrossAdvRequest> CrossAdv::Get(const std::string& url, size_t maxBytes) {

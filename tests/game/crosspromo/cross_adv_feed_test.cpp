@@ -320,3 +320,27 @@ TEST_F(CrossAdvFeedTest, ASecondClient_DestroysItself) {
 
 }  // namespace
 }  // namespace cross_adv_feed_test
+
+namespace cross_adv_feed_test {
+namespace {
+
+TEST(CrossAdvLifetimeTest, DestroyedWhileFetching_CancelsAndDropsItsListeners) {
+  crosspromo_testing::CrossPromoWorld w(/*headless=*/false);
+  HttpReply stall;
+  stall.delayMs = 3000;
+  w.server.Route(CrossPromoWorld::kFeedPath, stall);
+  w.StartClient();
+  CrossAdv::OnShowAdsFailed().Subscribe([](ICrossAdPresenter*) {});
+  for (int i = 0; i < 5; ++i) w.rt.Frame(engine::kTicksPerHeadlessFrame);
+  ASSERT_NE(CrossAdv::Instance(), nullptr);
+  EXPECT_EQ(engine::net::WebClient::Current().InFlight(), 1u);
+  engine::Destroy(&CrossAdv::Instance()->gameObject());
+  for (int i = 0; i < 5; ++i) w.rt.Frame(engine::kTicksPerHeadlessFrame);
+  EXPECT_EQ(CrossAdv::Instance(), nullptr);
+  EXPECT_EQ(CrossAdv::OnShowAdsFailed().Count(), 0u);
+  EXPECT_EQ(engine::net::WebClient::Current().InFlight(), 0u) << "the feed request was cancelled";
+  EXPECT_FALSE(CrossAdv::fetchDone());
+}
+
+}  // namespace
+}  // namespace cross_adv_feed_test
