@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -117,6 +119,45 @@ TEST_F(VideoTest, Decoder_RefusesWhatItMustNotOpen) {
     EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
     EXPECT_NE(error.find(c.file), std::string::npos) << c.what << ": the error names the file";
     EXPECT_FALSE(d.isOpen());
+  }
+}
+
+TEST_F(VideoTest, Decoder_DamagedFilesEndOrFailWithinBounds) {
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 200u);
+  std::string scrambled = bytes;
+  for (size_t i = bytes.size() / 3; i < bytes.size(); i += 7)
+    scrambled[i] = char(scrambled[i] ^ 0x5a);
+  const std::pair<const char*, std::string> cases[] = {
+      {"cut in half", bytes.substr(0, bytes.size() / 2)},
+      {"cut after the header", bytes.substr(0, 64)},
+      {"scrambled after its first third", scrambled},
+  };
+  for (const auto& [what, content] : cases) {
+    const std::string file = dir + "/damaged.mp4";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+    VideoDecoder d;
+    std::string error;
+    if (!d.Open(file, error)) {
+      EXPECT_FALSE(error.empty()) << what;
+      continue;
+    }
+    engine::UITexture tex(d.width(), d.height());
+    int frames = 0;
+    double pts = 0;
+    VideoDecoder::Result r;
+    while ((r = d.NextFrame(pts, error)) == VideoDecoder::Result::Frame && frames < 1000) {
+      d.CopyFrame(tex);
+      ++frames;
+    }
+    EXPECT_LE(frames, video.frames) << what << ": no more pictures than the file had";
+    if (r == VideoDecoder::Result::Error) {
+      EXPECT_FALSE(error.empty()) << what;
+    }
   }
 }
 
