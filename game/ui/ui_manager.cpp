@@ -1,0 +1,13 @@
+// STAND-IN: the minimum this branch needs; the owner's version replaces it at merge.
+#include "game/ui/ui_manager.h"
+
+#include "engine/content/type_registry.h"
+#include "game/core/data/data_manager.h"
+#include "game/core/my_strings.h"
+
+ENGINE_REGISTER_COMPONENT(UIManager) { t.Field("goldText", &UIManager::goldText); }
+
+void UIManager::UpdateCoin(int coinValue) {
+  DataManager::Gold(DataManager::Gold() + coinValue);
+  if (goldText) goldText->text = MyStrings::ScoreShow(DataManager::Gold());
+}
