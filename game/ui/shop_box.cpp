@@ -231,15 +231,20 @@ void ShopBox::Awake() {
   bus.AddObserver(ObserverName::USE_SKIN, CallBackObserver(this, &ShopBox::OnUseSkin));
   if (scrollRect)
     scrollRect->onValueChanged.AddListener(*this, [this](engine::Vector2 p) { OnScroll(p); });
-  if (previewStage) {
-    previewStage->transform().SetParent(nullptr, false);
-    previewStage->transform().SetPosition(previewStagePosition);
-    previewStage->SetActive(gameObject().activeInHierarchy());
-  }
   if (previewCamera && previewImage && previewSize > 0) {
     previewTexture_ = std::make_shared<engine::UITexture>(previewSize, previewSize);
     previewCamera->targetTexture = previewTexture_;
     previewImage->sprite = engine::Sprites::Create(previewTexture_);
+  }
+}
+
+void ShopBox::Start() {
+  BaseBox::Start();
+  // Not in Awake: the box's tree is still being built then.
+  if (previewStage) {
+    previewStage->transform().SetParent(nullptr, false);
+    previewStage->transform().SetPosition(previewStagePosition);
+    previewStage->SetActive(gameObject().activeInHierarchy());
   }
 }
 

@@ -116,6 +116,7 @@ class ShopBox : public BaseBox {
   static ShopBox* Setup();
 
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
   void OnEnable() override;
   void OnDisable() override;
