@@ -548,7 +548,6 @@ void PreferencesStore::Save() {
     Log::Error("Preferences: could not flush '" + s.path + "' to disk (" + s.Error() + ")");
 }
 
-
 void PreferencesStore::BeginGroup() {
   Impl& s = *impl_;
   if (s.groupDepth++ > 0 || s.db == nullptr) return;

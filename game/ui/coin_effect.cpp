@@ -40,11 +40,12 @@ void CoinEffect::CreateCoin(engine::Vector3 pos, int32_t amount, engine::Transfo
     if (!c) continue;
     coins.emplace_back(c);
     const engine::Vector3 r = random.InsideUnitSphere();
-    const engine::Vector3 spot{centre.x + kSpreadRadius * r.x, pos.y, centre.z + kSpreadRadius * r.z};
+    const engine::Vector3 spot{centre.x + kSpreadRadius * r.x, pos.y,
+                               centre.z + kSpreadRadius * r.z};
     engine::DOMove(c->transform(), spot, kSpreadSeconds).SetEase(engine::Ease::OutQuad);
   }
   engine::Runtime::Current().timers().After(this, kWaitBeforeFlying,
-                                             [this] { moveToTarget = true; });
+                                            [this] { moveToTarget = true; });
 }
 
 void CoinEffect::Update() {

@@ -87,7 +87,8 @@ engine::Routine ParticleControl::Fountain(engine::Ref<engine::ParticleSystem> sy
   std::vector<engine::Particle> particles;
   if (system) {
     const int live = system->GetParticles(particles);
-    for (int k = 0; k < live && k < particleCount; ++k) distances[size_t(k)] = particles[size_t(k)].position;
+    for (int k = 0; k < live && k < particleCount; ++k)
+      distances[size_t(k)] = particles[size_t(k)].position;
   }
   while (true) {
     if (!system || !system->isPlaying()) {
@@ -99,8 +100,9 @@ engine::Routine ParticleControl::Fountain(engine::Ref<engine::ParticleSystem> sy
     }
     const float dt = engine::Time::deltaTime();
     const int live = system->GetParticles(particles);
-    const engine::Vector3 goal3 =
-        levelCompleteCoinRect ? levelCompleteCoinRect->transform().position() : transform().position();
+    const engine::Vector3 goal3 = levelCompleteCoinRect
+                                      ? levelCompleteCoinRect->transform().position()
+                                      : transform().position();
     const engine::Vector2 goal{goal3.x, goal3.y};
     for (int k = 0; k < live && k < particleCount; ++k) {
       engine::Particle& p = particles[size_t(k)];

@@ -167,7 +167,8 @@ void ShopSlot::OnClickBuySkin() {
   // The skin and its price change together, or not at all.
   engine::PreferencesStore::Group purchase(Prefs());
   SetStateUnLock();
-  if (!record->GetShopDataObject(dataObject.skinType)) record->unlockDataObjects.push_back(dataObject);
+  if (!record->GetShopDataObject(dataObject.skinType))
+    record->unlockDataObjects.push_back(dataObject);
   ShopBox::SaveSkinRecord();
   Observer::Instance().Notify(ObserverName::UNLOCK_SKIN, this);
 }
@@ -313,7 +314,8 @@ void ShopBox::ApplyCardStates(bool showing) {
   for (const engine::Ref<ShopSlot>& ref : shopSlots) {
     ShopSlot* card = ref.get();
     if (!card) continue;
-    const ShopDataObject* entry = shop ? shop->GetShopDataObject(card->dataObject.skinType) : nullptr;
+    const ShopDataObject* entry =
+        shop ? shop->GetShopDataObject(card->dataObject.skinType) : nullptr;
     card->Init(entry ? *entry : card->dataObject);
     const ShopDataObject& skin = card->dataObject;
     if (Owns(skin.skinType)) {
@@ -377,15 +379,18 @@ void ShopBox::Preview(ShopSlot& card) {
   for (const engine::Ref<engine::Button>* b : {&btnBuyAds, &btnBuyCoin, &btnSelect, &btnSelected})
     if (*b) (*b)->onClick.RemoveAllListeners();
   const engine::Ref<ShopSlot> target(&card);
-  if (btnBuyAds) btnBuyAds->onClick.AddListener([target] {
-    if (target) target->OnClickWatchAds();
-  });
-  if (btnBuyCoin) btnBuyCoin->onClick.AddListener([target] {
-    if (target) target->OnClickBuySkin();
-  });
-  if (btnSelect) btnSelect->onClick.AddListener([target] {
-    if (target) target->OnClickUse();
-  });
+  if (btnBuyAds)
+    btnBuyAds->onClick.AddListener([target] {
+      if (target) target->OnClickWatchAds();
+    });
+  if (btnBuyCoin)
+    btnBuyCoin->onClick.AddListener([target] {
+      if (target) target->OnClickBuySkin();
+    });
+  if (btnSelect)
+    btnSelect->onClick.AddListener([target] {
+      if (target) target->OnClickUse();
+    });
 
   for (const engine::Ref<ShopSlot>& ref : shopSlots)
     if (ref) ref->SetActiveBorder(false);

@@ -49,9 +49,9 @@
 
 // The texts of a card and of the preview.
 namespace ShopTexts {
-std::string LevelUnlock(int32_t level);                     // "Unlock Lv{0}"
+std::string LevelUnlock(int32_t level);                      // "Unlock Lv{0}"
 std::string WatchProgress(int32_t watched, int32_t needed);  // "Watch\n{0}/{1}"
-std::string Price(int32_t price);                           // "{0}"
+std::string Price(int32_t price);                            // "{0}"
 }  // namespace ShopTexts
 
 class ShopSlot : public engine::Behaviour {

@@ -36,8 +36,10 @@ void ShopDemo::Start() {
       factory->CreateCoin(dropCoins, body, coinTarget.get());
   });
   timers.After(this, fountainAt, [this] {
-    if (fountainControl) fountainControl->PlayControlledParticles(
-          {float(engine::Screen::width()) * 0.5f, float(engine::Screen::height()) * 0.5f}, fountain);
+    if (fountainControl)
+      fountainControl->PlayControlledParticles(
+          {float(engine::Screen::width()) * 0.5f, float(engine::Screen::height()) * 0.5f},
+          fountain);
   });
   timers.After(this, shopAt, [] {
     if (ShopBox* box = ShopBox::Setup()) box->Show();

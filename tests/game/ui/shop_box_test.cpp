@@ -98,9 +98,11 @@ class ShopTest : public ::testing::Test {
     rt_ = std::make_unique<engine::Runtime>(options);
     rt_->scenes().SetActiveScene(&rt_->scenes().CreateScene("Main"));
     if (beforeStart) beforeStart();
-    GameController* gc = engine::GameObject::Create("GameController")->AddComponent<GameController>();
+    GameController* gc =
+        engine::GameObject::Create("GameController")->AddComponent<GameController>();
     gc->shopDatabase.path = ShopDatabase::kResourcePath;
-    gc->shopDatabase.record = rt_->resources().LoadRecord<ShopDatabase>(ShopDatabase::kResourcePath);
+    gc->shopDatabase.record =
+        rt_->resources().LoadRecord<ShopDatabase>(ShopDatabase::kResourcePath);
     ASSERT_TRUE(gc->shopDatabase);
     if (beforePaying) beforePaying();
     engine::GameObject::Create("HUD")->AddComponent<PaysForSkins>();
@@ -129,7 +131,9 @@ class ShopTest : public ::testing::Test {
     ADD_FAILURE() << "no card for skin " << int(skin);
     return nullptr;
   }
-  static bool Shown(const engine::Ref<engine::Button>& b) { return b && b->gameObject().activeSelf(); }
+  static bool Shown(const engine::Ref<engine::Button>& b) {
+    return b && b->gameObject().activeSelf();
+  }
   static bool Shown(const engine::Ref<engine::GameObject>& go) { return go && go->activeSelf(); }
   // Which preview buttons show, as a word per button: "coin", "coin-off", "ads", "wear", "worn".
   static std::vector<std::string> Buttons(ShopBox* box) {
@@ -172,8 +176,8 @@ TEST_F(ShopTest, ButtonsAroundHalfThePrice) {
     std::string background;
   };
   const Case cases[] = {
-      {0, {"coin-off"}, "lock"},   {499, {"coin-off"}, "lock"}, {500, {"ads"}, "ads"},
-      {999, {"ads"}, "ads"},       {1000, {"coin"}, "lock"},    {5000, {"coin"}, "lock"},
+      {0, {"coin-off"}, "lock"}, {499, {"coin-off"}, "lock"}, {500, {"ads"}, "ads"},
+      {999, {"ads"}, "ads"},     {1000, {"coin"}, "lock"},    {5000, {"coin"}, "lock"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gold);
@@ -321,7 +325,8 @@ TEST_F(ShopTest, AWornNameThatNamesNoSkinWearsSkinOne) {
 // After a damaged save the game runs with a record that owns nothing; the first purchase
 // must not store that record (plus the new skin) over the save and lose skin1.
 TEST_F(ShopTest, APurchaseAfterADamagedRecordKeepsSkinOne) {
-  Launch([] { engine::Runtime::Current().prefs().SetString(DataManager::kSkinUnlockKey, "{broken"); });
+  Launch(
+      [] { engine::Runtime::Current().prefs().SetString(DataManager::kSkinUnlockKey, "{broken"); });
   EXPECT_TRUE(GameController::Instance()->skinUnlock.unlockDataObjects.empty());
   AtLevel(3);
   DataManager::Gold(300);
