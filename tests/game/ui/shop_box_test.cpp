@@ -352,6 +352,23 @@ TEST_F(ShopTest, ARecordThatOwnsNothingIsNeverSavedOverTheSave) {
   EXPECT_EQ(cap.Count(engine::LogLevel::Error), 1u);
 }
 
+TEST_F(ShopTest, StripArrowsFollowTheScroll) {
+  Launch();
+  ShopBox* box = Open();
+  ASSERT_TRUE(box && box->arrowLeft && box->arrowRight);
+  struct Case {
+    float position;
+    bool left, right;
+  };
+  for (const Case& c : {Case{0, false, true}, Case{0.09f, false, true}, Case{0.1f, true, true},
+                        Case{1, true, true}, Case{1.05f, true, false}}) {
+    SCOPED_TRACE(c.position);
+    box->OnScroll({c.position, 0});
+    EXPECT_EQ(box->arrowLeft->activeSelf(), c.left);
+    EXPECT_EQ(box->arrowRight->activeSelf(), c.right);
+  }
+}
+
 // ---- killed at any moment ----
 
 // Runs `body` in a child process over the save folder; the child must die by SIGKILL.
