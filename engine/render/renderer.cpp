@@ -691,11 +691,10 @@ struct Renderer::Impl {
       textureSize = size;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, textureFbo);
+    // Unshadowed: sharing the shadow map would make it redraw twice a frame for the window's
+    // camera as well.
     CameraView v = ViewOf(cam, float(size.width) / float(size.height));
-    if (v.shadows && !ShadowMapIsCurrent(v)) {
-      ShadowPass(v);
-      glBindFramebuffer(GL_FRAMEBUFFER, textureFbo);
-    }
+    v.shadows = false;
     glViewport(0, 0, size.width, size.height);
     DrawCamera(v, true);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -100,6 +100,12 @@ bool Owns(SkinType skin) {
 
 engine::PreferencesStore& Prefs() { return engine::Runtime::Current().prefs(); }
 
+void SetLayerOfTree(engine::GameObject& go, int layer) {
+  go.SetLayer(layer);
+  for (int i = 0; i < go.transform().childCount(); ++i)
+    SetLayerOfTree(go.transform().GetChild(i)->gameObject(), layer);
+}
+
 }  // namespace
 
 namespace ShopTexts {
@@ -332,7 +338,28 @@ void ShopBox::ApplyCardStates(bool showing) {
     else
       card->SetStateLock();
   }
-  if (showing && wornCard) Preview(*wornCard);
+  if (showing && wornCard) {
+    ScrollTo(*wornCard);
+    Preview(*wornCard);
+  }
+}
+
+void ShopBox::ScrollTo(const ShopSlot& card) {
+  // In the strip's own units: while the panel pops in from scale 0 the scroll view's
+  // world-space bounds are empty. The cards' row is anchored at the view's left edge.
+  auto* view = scrollRect ? scrollRect->GetComponent<engine::RectTransform>() : nullptr;
+  auto* content = parentSlot ? parentSlot->GetComponent<engine::RectTransform>() : nullptr;
+  if (!view || !content || shopSlots.size() < 2) return;
+  const float hidden = content->rect().size().x - view->rect().size().x;
+  if (hidden <= 0) return;
+  for (size_t i = 0; i < shopSlots.size(); ++i)
+    if (shopSlots[i].get() == &card) {
+      scrollRect->StopMovement();
+      const float t = float(i) / float(shopSlots.size() - 1);
+      content->SetAnchoredPosition({-t * hidden, content->anchoredPosition().y});
+      OnScroll({t, 0});
+      return;
+    }
 }
 
 ShopSlot* ShopBox::SlotOf(const std::any& data) const {
@@ -400,6 +427,9 @@ void ShopBox::Preview(ShopSlot& card) {
   currentSkin = nullptr;
   if (card.dataObject.skinTemplate && parentSkin)
     currentSkin = engine::Instantiate(*card.dataObject.skinTemplate, parentSkin.get());
+  // Only the preview camera draws the model, and it draws nothing else.
+  if (currentSkin && previewCamera)
+    SetLayerOfTree(*currentSkin, previewCamera->gameObject().layer());
 
   RefreshPreviewTexts(card);
 

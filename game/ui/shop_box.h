@@ -100,7 +100,8 @@ class ShopBox : public BaseBox {
   bool init = false;
 
   // The preview is drawn by its own camera, which looks at `parentSkin` (on a stage far
-  // from the level) and draws into `previewImage`'s texture.
+  // from the level) and draws into `previewImage`'s texture. The model is put on the
+  // camera's layer, the one layer the camera draws.
   // The stage leaves the canvas when the box wakes (it is a 3D set, not UI) and is shown
   // and hidden with the box; the model turns slowly on it.
   engine::Ref<engine::GameObject> previewStage;
@@ -134,6 +135,9 @@ class ShopBox : public BaseBox {
   // The card state rule for every card; with `showing`, the worn skin's card is previewed.
   void ApplyCardStates(bool showing);
   void Preview(ShopSlot& card);
+  // Scrolls the strip so that the card shows (the first at the left end, the last at the
+  // right end).
+  void ScrollTo(const ShopSlot& card);
 
   // The skin record the shop works on (the game controller's), mended first if a damaged
   // save left it owning nothing; nullptr without a game controller.

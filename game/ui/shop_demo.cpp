@@ -48,7 +48,9 @@ void ShopDemo::Start() {
     ShopBox* box = ShopBox::instance().get();
     if (!box) return;
     for (const engine::Ref<ShopSlot>& card : box->shopSlots)
-      if (card && card->dataObject.skinType == previewSkin)
+      if (card && card->dataObject.skinType == previewSkin) {
+        box->ScrollTo(*card);
         if (auto* b = card->GetComponent<engine::Button>()) b->Press();
+      }
   });
 }

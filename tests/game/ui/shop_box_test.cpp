@@ -314,6 +314,16 @@ TEST_F(ShopTest, WearingASkinSavesItAndTellsThePlayer) {
   EXPECT_EQ(box->currentSkin->GetComponent<PlayerSkin>()->skinType, SkinType::skin2);
 }
 
+TEST_F(ShopTest, OpeningTheShopScrollsToTheWornSkin) {
+  Launch();
+  DataManager::currentSkin(SkinType::skin7);
+  GameController::Instance()->skinUnlock.unlockDataObjects.push_back(
+      *GameController::Instance()->shopDatabase->GetShopDataObject(SkinType::skin7));
+  ShopBox* box = Open();
+  EXPECT_NEAR(box->scrollRect->horizontalNormalizedPosition(), 1, 1e-3);
+  EXPECT_TRUE(Shown(box->arrowLeft));
+}
+
 TEST_F(ShopTest, AWornNameThatNamesNoSkinWearsSkinOne) {
   Launch();
   prefs().SetString(DataManager::kCurrentSkinKey, "skin9");
