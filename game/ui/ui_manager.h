@@ -8,6 +8,7 @@
 
 #include "engine/core/object.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/text.h"
 #include "game/frame/singleton_component.h"
 #include "game/ui/bars.h"
 #include "game/ui/particle_control.h"
@@ -18,9 +19,13 @@ class UIManager : public SingletonComponent<UIManager> {
   static int32_t totalReward;
 
   engine::Ref<engine::Canvas> mainCanvas;
+  engine::Ref<engine::Text> goldText;
   engine::Ref<ParticleControl> goldParticle;
   // The boss's health bar; the boss sets its maximum and takes every hit off it.
   engine::Ref<HealthBar> hpBoss;
+
+  // Adds `coinValue` (may be negative) to the coin balance and shows the new total.
+  void UpdateCoin(int coinValue);
 
   // Starts the overlay pulse (`duration` is not used).
   void DamageOverlay(float duration) { (void)duration; }
