@@ -23,6 +23,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_renderer.h"
+#include "game/bot/bot.h"
 #include "game/core/data/data_manager.h"
 #include "game/ui/debug_overlay.h"
 #include "sdk/analytics/event_store.h"
@@ -172,7 +173,8 @@ struct Renderers {
 // The frames of the run; returns how many ran. A quit (from the script, the window or the
 // game) ends the run after the frame it came in.
 int64_t RunLoop(const RunOptions& o, int64_t frames, engine::Runtime& rt, engine::Window* window,
-                Renderers* renderers, ScriptPlayer& player, InputRecorder& recorder) {
+                Renderers* renderers, ScriptPlayer& player, InputRecorder& recorder,
+                bot::Bot* bot) {
   std::vector<ScriptEvent> unqueued;
   int64_t stepTicks = engine::kTicksPerHeadlessFrame;
   // A windowed run keeps the wall clock unless told to step like a headless run or
@@ -190,6 +192,7 @@ int64_t RunLoop(const RunOptions& o, int64_t frames, engine::Runtime& rt, engine
   for (int64_t f = 1; f <= frames && !rt.quitRequested(); ++f) {
     unqueued.clear();
     player.ApplyUpTo(f, rt, &unqueued);
+    if (bot) bot->BeforeFrame(f);
     stepTicks = wallClock ? engine::SecondsToTicks(window->TakeFrameSeconds()) : player.stepTicks();
     if (renderers) renderers->wantShot = !o.screenshotFile.empty() && f == frames;
     rt.Frame(stepTicks);
@@ -199,6 +202,7 @@ int64_t RunLoop(const RunOptions& o, int64_t frames, engine::Runtime& rt, engine
       window->PaceFrame(rt.targetFrameRate);
     }
     ran = f;
+    if (bot && bot->finished()) rt.RequestQuit();
   }
   rt.ReleaseFrameStep(engine::FrameStep::PlatformEvents);
   return ran;
@@ -267,6 +271,7 @@ int Run(const RunOptions& opts) {
     return 1;
   }
   if (auto code = RunTool(o)) return *code;
+  if (o.bot && o.scene == "Preload") o.scene = "Main";  // the bot plays a level, not the splash
   std::unique_ptr<engine::Window> window = OpenWindow(o);
   const bool headless = !window;
   if (headless && !o.screenshotFile.empty()) {
@@ -284,7 +289,15 @@ int Run(const RunOptions& opts) {
   ScriptPlayer player(std::move(script));
   // Windowed runs go on until the window closes, and runs of a script with a quit (a
   // recording) until it, unless --frames says otherwise.
-  const int64_t frames = o.frames.value_or(headless && !player.hasQuit() ? 600 : kMaxRunFrames);
+  const int64_t frames =
+      o.frames.value_or(headless && !player.hasQuit() && !o.bot ? 600 : kMaxRunFrames);
+  std::unique_ptr<bot::Bot> bot;
+  if (o.bot) {
+    bot::BotOptions bo;
+    bo.level = o.level.value_or(1);
+    bo.budgetSeconds = o.botBudget;
+    bot = std::make_unique<bot::Bot>(bo);
+  }
 
   engine::RuntimeOptions ro;
   ro.contentDir = o.contentDir;
@@ -330,7 +343,13 @@ int Run(const RunOptions& opts) {
     rt.scenes().LoadScene(o.scene);
     if (o.debugDraw) DebugOverlay::Install(true);
 
-    ran = RunLoop(o, frames, rt, window.get(), renderers.get(), player, recorder);
+    ran = RunLoop(o, frames, rt, window.get(), renderers.get(), player, recorder, bot.get());
+    if (bot) {
+      std::printf("parasite: bot: %s\n", bot->report().Summary().c_str());
+      std::printf("bot-result %s\n", bot->report().Json().c_str());
+      if (!bot->report().won) exitCode = 1;
+      bot.reset();  // its topic subscription goes before the runtime
+    }
     if (!WriteOutputs(o, renderers.get())) exitCode = 1;
     if (!recorder.Finish(ran, err)) {
       std::cerr << "parasite: " << err << "\n";

@@ -33,6 +33,11 @@ struct RunOptions {
   std::optional<int> mapshotLevel;  // write that level's map picture to mapshotFile, then exit
   std::string mapshotFile;
   bool analyticsLog = false;  // print the data folder's analytics event store, then exit
+  bool bot = false;           // the bot plays the level (game/bot/bot.h)
+  double botBudget = 150;     // game seconds the bot has to win
+  std::string botTableFile;   // run the bot on every level and refresh the table in FILE
+  std::optional<double> soakMinutes;  // random play for that long (app/soak.h)
+  std::optional<uint64_t> soakSession;  // one process of a soak, with this seed
 };
 
 // Parses the command line. Returns an exit code when the program should stop (help: 0,
