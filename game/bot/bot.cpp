@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "engine/core/runtime.h"
@@ -128,6 +129,18 @@ void Bot::Describe(const std::string& doing) {
   const PlayerView& p = view_.player();
   doing_ = std::string(p.bare ? "bare" : "in a host (" + p.hostWeapon + ")") + " at " + At(p.pos) +
            ", " + doing;
+  // PARASITE_BOT_DEBUG=1 follows the bot's mind on stderr (never the game's log).
+  static const bool debug = std::getenv("PARASITE_BOT_DEBUG") != nullptr;
+  if (debug && doing_ != lastTold_) {
+    std::fprintf(stderr, "bot %.2f: %s\n", Now(), doing_.c_str());
+    for (const GuardView& g : view_.guards())
+      if (Distance(g.pos, p.pos) < 10)
+        std::fprintf(stderr, "    %s %s at %s, %.1f away, %s, watching %d\n", g.name.c_str(),
+                     EnemyStateName(g.state), At(g.pos).c_str(), double(Distance(g.pos, p.pos)),
+                     LineOfSight(g.pos, p.pos, view_.opaque()) ? "in sight" : "behind a wall",
+                     int(g.watching));
+    lastTold_ = doing_;
+  }
 }
 
 void Bot::BeforeFrame(int64_t frame) {
@@ -253,7 +266,7 @@ void Bot::StampDanger() {
   grid.ClearDanger();
   const PlayerView& p = view_.player();
   for (const GuardView& g : view_.guards()) {
-    if (!g.watching) continue;
+    if (!g.watching || (g.id == rushing_ && Now() < rushUntil_)) continue;
     if (g.hunting) {
       // It knows where the player is: keep out of its reach, unless the host outranges it.
       if (p.bare || p.hostReach < g.reach) StampReach(grid, g.id, g.pos, g.reach);
@@ -262,6 +275,26 @@ void Bot::StampDanger() {
     StampSight(grid, g.sight, view_.opaque(), g.state == EnemyState::Alert ? 2.0f : 1.0f);
   }
   for (const Watch& w : view_.watches()) StampWatch(grid, w);
+}
+
+std::optional<Approach> Bot::ApproachFor(const GuardView& g, const PathRequest& base) const {
+  // A host's shot is no way to clear a guard here: the shot is blocked by the first wall on
+  // its line even beyond the guard, and every map is walled round. So the bot bites: in a
+  // host it walks up behind the guard, leaves the host there and bites.
+  ApproachRules rules;
+  rules.opaque = &view_.opaque();
+  return ChooseApproach(view_.grid(), g.sight, g.pos, view_.player().pos, kBiteReach, base, rules);
+}
+
+void Bot::NoteWait(int guard) {
+  if (guard != waitingFor_) {
+    waitingFor_ = guard;
+    waitingSince_ = Now();
+  } else if (guard >= 0 && Now() - waitingSince_ > 4.0) {
+    rushing_ = guard;
+    rushUntil_ = Now() + 10.0;
+    waitingFor_ = kNoOne;
+  }
 }
 
 void Bot::Plan() {
@@ -292,6 +325,16 @@ void Bot::Plan() {
     return;
   }
 
+  if (p.bossLevel || !view_.hasWinPoint()) {
+    for (const PieceView& boss : view_.bosses())
+      if (!boss.fightable) {
+        Describe("facing " + boss.tag + " at " + At(boss.pos));
+        blocker_ = boss.tag + " at " + At(boss.pos) + " has no boss component to bite yet";
+        Fail("a boss level: the boss cannot be fought yet");
+        return;
+      }
+  }
+
   PathRequest base;
   base.doorsOpen = p.keys > 0;
   base.lasersOk = !p.bare;
@@ -299,9 +342,23 @@ void Bot::Plan() {
   const GuardView* biteTarget = nullptr;
   Vec2 biteFrom;
 
+  // A guard it has waited on too long: straight at it from the nearest side.
+  if (rushing_ >= 0 && Now() < rushUntil_ && size_t(rushing_) < view_.guards().size()) {
+    const GuardView& g = view_.guards()[size_t(rushing_)];
+    if (g.takeable && (p.bare || !p.bossLevel)) {
+      if (std::optional<Approach> app = ApproachFor(g, base)) {
+        chosen = app->path;
+        biteTarget = &g;
+        biteFrom = app->point;
+        Describe("rushing " + g.name + ", which never looked away");
+      }
+    }
+  }
+  if (rushing_ >= 0 && !chosen) rushing_ = kNoOne;
+
   // A host first (the one with the best weapon reachable unseen from behind); in a host, a
   // much better weapon near by is worth leaving this one for.
-  if (!p.bossLevel) {
+  if (!chosen && !p.bossLevel) {
     const float current = p.bare ? -1000 : WeaponScore(p.hostWeapon, p.hostReach);
     float bestScore = -1e9f;
     for (const GuardView& g : view_.guards()) {
@@ -388,6 +445,9 @@ void Bot::Plan() {
     } else if (w.Unseen()) {
       chosen = w;
       Describe("going to the win point");
+    } else if (w.Dashable() && waitingFor_ >= 0 && Now() - waitingSince_ > 1.5) {
+      chosen = w;
+      Describe("dashing across a far cone to the win point");
     } else {
       // The way is watched. Clear the guard that watches it, if it can be reached unseen.
       const GuardView* watcher = nullptr;
@@ -397,14 +457,10 @@ void Bot::Plan() {
                                 : "a security camera";
       blocker_ = "the way to the win point is watched by " + who;
       if (watcher && watcher->takeable) {
-        const float reach = p.bare ? kBiteReach : std::max(1.0f, p.hostReach - 0.4f);
-        if (std::optional<Approach> app =
-                ChooseApproach(grid, watcher->sight, watcher->pos, at, reach, base)) {
+        if (std::optional<Approach> app = ApproachFor(*watcher, base)) {
           chosen = app->path;
-          if (p.bare) {
-            biteTarget = watcher;
-            biteFrom = app->point;
-          }
+          biteTarget = watcher;
+          biteFrom = app->point;
           Describe("clearing " + who + ", which watches the way, from behind");
         }
       }
@@ -420,6 +476,7 @@ void Bot::Plan() {
         } else {
           want_ = {};
           Describe("waiting for " + who + " to look away");
+          NoteWait(w.firstSeenBy);
           return;
         }
       }
@@ -435,6 +492,13 @@ void Bot::Plan() {
     }
   }
 
+  // Behind the guard to clear, in a host: leave the host; the bare parasite bites.
+  if (biteTarget && !p.bare && Distance(at, biteFrom) < 1.0f) {
+    killHost_ = true;
+    want_ = {};
+    Describe("leaving its host behind " + biteTarget->name + " to bite it");
+    return;
+  }
   if (!chosen || chosen->points.size() < 2) {
     want_ = {};
     if (biteTarget) want_ = Normalized(biteTarget->pos - at) * 0.6f;  // the last step in
@@ -447,11 +511,13 @@ void Bot::Plan() {
     grid.CellOf(pts[i], cx, cz);
     if (grid.Danger(cx, cz) >= kSeenCost && hereDanger < kSeenCost) {
       want_ = {};
+      NoteWait(grid.DangerBy(cx, cz));
       Describe("waiting: the next steps are in " +
                std::string(grid.DangerBy(cx, cz) >= 0 ? "a guard's cone" : "a camera's circle"));
       return;
     }
   }
+  if (rushing_ < 0) NoteWait(kNoOne);
   const Vec2 target = pts[std::min<size_t>(3, pts.size() - 1)];
   want_ = Normalized(target - at);
   if (biteTarget && Distance(at, biteFrom) < 0.7f) want_ = Normalized(biteTarget->pos - at) * 0.6f;

@@ -12,6 +12,7 @@
 // its run (--record) replays to the same trace. Its findings go to its report.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "game/bot/bot_planner.h"
@@ -94,12 +95,21 @@ class Bot {
   std::vector<EnemyState> lastStates_;
   double wonAt_ = -1;
   std::string doing_;
+  std::string lastTold_;
   std::string blocker_;
   bool wonTopic_ = false;
   bool wasBare_ = true;
   bool subscribed_ = false;
   CallBackObserver onWin_;
-  int keyTarget_ = -1;
+  // Waiting on a guard that never looks away ends in a rush: its cone is left out of the
+  // plan for a while and the bot takes (or strikes) it from the nearest side.
+  int waitingFor_ = kNoOne;
+  double waitingSince_ = 0;
+  int rushing_ = kNoOne;
+  double rushUntil_ = 0;
+  void NoteWait(int guard);
+  // Where to take (bare) or strike (in a host) a guard from, and the way there.
+  std::optional<Approach> ApproachFor(const GuardView& g, const PathRequest& base) const;
   std::vector<int> keysReached_;
 };
 

@@ -143,7 +143,7 @@ void StampSight(Grid& grid, const Sight& s, const std::vector<Box2>& opaque, flo
     const bool inRange = dist < s.range + margin;
     float cost = 0;
     if (inRange && now < cone)
-      cost = kSeenCost;
+      cost = dist < s.nearRange + margin ? kSeenCost : kFarCost;
     else if (inRange && soon < cone)
       cost = kSoonCost;
     else if (std::min(now, soon) < cone + 15)
@@ -243,19 +243,20 @@ Path FindPath(const Grid& g, const PathRequest& r) {
     out.points.push_back(g.Centre(cx, cz));
     if (i > 0) out.length += Distance(out.points[i - 1], out.points[i]);
     if (g.At(cx, cz) == Grid::Laser) out.crossesLaser = true;
-    if (g.Danger(cx, cz) >= kSeenCost) {
-      if (out.seenCells == 0) {
-        out.firstSeenBy = g.DangerBy(cx, cz);
-        out.firstSeenAt = int(i);
-      }
-      ++out.seenCells;
+    const float danger = g.Danger(cx, cz);
+    if (danger >= kFarCost && out.firstSeenAt < 0) {
+      out.firstSeenBy = g.DangerBy(cx, cz);
+      out.firstSeenAt = int(i);
     }
+    if (danger >= kFarCost && danger < kSoonCost) out.dashLength += g.cellSize();
+    if (danger >= kSeenCost) ++out.seenCells;
   }
   return out;
 }
 
 std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec2 guardPos,
-                                       Vec2 from, float reach, const PathRequest& base) {
+                                       Vec2 from, float reach, const PathRequest& base,
+                                       const ApproachRules& rules) {
   std::optional<Approach> chosen;
   float chosenScore = std::numeric_limits<float>::infinity();
   const Vec2 back = Normalized(guard.forward) * -1.0f;
@@ -264,6 +265,11 @@ std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec
     int cx, cz;
     grid.CellOf(p, cx, cz);
     if (grid.At(cx, cz) != Grid::Free || grid.Danger(cx, cz) >= kSoonCost) continue;
+    if (rules.opaque && !LineOfSight(p, guardPos, *rules.opaque)) continue;
+    bool rivalNearer = false;
+    for (Vec2 r : rules.rivals)
+      if (Distance(p, r) <= Distance(p, guardPos) + 0.3f) rivalNearer = true;
+    if (rivalNearer) continue;
     PathRequest r = base;
     r.from = from;
     r.to = p;

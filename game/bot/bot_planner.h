@@ -44,6 +44,7 @@ struct Sight {
   Vec2 eye;
   Vec2 forward{0, 1};
   float range = 10;      // far sight distance
+  float nearRange = 5;   // within it a sight turns into a chase at once
   float halfAngle = 15;  // degrees either side of forward
   float touch = 1;       // seen whatever the facing
   // Facings the guard is about to take (the way to its next patrol point, a turn at the
@@ -59,7 +60,13 @@ struct Watch {
 };
 
 // Costs the planner puts on cells.
-inline constexpr float kSeenCost = 1000;  // inside a cone now
+inline constexpr float kSeenCost = 1000;  // inside a cone now, near the guard
+// Inside a cone now, but beyond its near range: a glimpse there only alerts the guard,
+// which must keep the parasite in sight a while to give chase, so a short dash across
+// is a way when there is no other.
+inline constexpr float kFarCost = 150;
+// The longest dash across far cones a way may hold: under half a second at full speed.
+inline constexpr float kLongestDash = 3.0f;
 inline constexpr float kSoonCost = 300;   // inside a cone the guard is about to turn to
 inline constexpr float kNearCost = 40;    // within a cell or so of a cone's edge
 inline constexpr float kLaserCost = 60;   // a laser beam, crossed with a host to spare
@@ -128,11 +135,14 @@ struct Path {
   float cost = 0;            // length plus danger
   float length = 0;
   int seenCells = 0;         // cells at kSeenCost or more on the way
-  int firstSeenBy = kNoOne;  // whose cone the way crosses first
+  float dashLength = 0;      // units of the way inside far cones
+  int firstSeenBy = kNoOne;  // whose cone (near or far) the way crosses first
   int firstSeenAt = -1;      // the index in points of that cell
   bool crossesLaser = false;
   // True when every cell of the way is out of the cones as they are now.
-  bool Unseen() const { return found && seenCells == 0; }
+  bool Unseen() const { return found && seenCells == 0 && dashLength == 0; }
+  // Out of the near cones, and across far ones only in a short dash.
+  bool Dashable() const { return found && seenCells == 0 && dashLength <= kLongestDash; }
 };
 
 // The cheapest way (8 neighbours, no corner cutting past blocked cells), or found false
@@ -148,8 +158,15 @@ struct Approach {
   float angleFromBack = 0;  // degrees: 0 straight behind, 90 beside it
   Path path;
 };
+// A strike from a host needs more than a way there: the shot must see the guard past the
+// walls, and no other guard may stand nearer (the host fires at the nearest one).
+struct ApproachRules {
+  const std::vector<Box2>* opaque = nullptr;
+  std::vector<Vec2> rivals;
+};
 std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec2 guardPos,
-                                       Vec2 from, float reach, const PathRequest& base);
+                                       Vec2 from, float reach, const PathRequest& base,
+                                       const ApproachRules& rules = {});
 
 // How much a host's weapon is worth: the longer its reach, the more guards it clears
 // before they close in.

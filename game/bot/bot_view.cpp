@@ -136,6 +136,15 @@ void BotView::Build() {
 void BotView::ReadPieces() {
   pieces_.clear();
   watches_.clear();
+  bosses_.clear();
+  for (engine::GameObject* go : engine::GameObject::FindGameObjectsWithTag("Boss")) {
+    PieceView b;
+    b.tag = go->name();
+    b.pos = Flat(go->transform().position());
+    // The bite wounds what takes damage; a marker carries no such component.
+    b.fightable = go->GetComponent<IDamageable>() != nullptr;
+    bosses_.push_back(b);
+  }
   const engine::Transform* root = MapRoot();
   const engine::Transform* group = root ? root->Find("Pieces") : nullptr;
   if (!group) return;
@@ -223,6 +232,7 @@ void BotView::Refresh() {
       g.sight.eye = Flat(v->GetEye());
       g.sight.forward = Normalized(Flat(t.forward()));
       g.sight.range = v->vision_range;
+      g.sight.nearRange = v->vision_near_range;
       g.sight.halfAngle = v->vision_angle / 2;
       g.sight.touch = v->touch_range;
       // Where it is about to look: along the way to its next point, and at what it turns to.

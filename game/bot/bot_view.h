@@ -31,6 +31,7 @@ struct GuardView {
 };
 
 struct PieceView {
+  bool fightable = false;  // a boss: carries a component the bite can wound
   std::string tag;  // "LockDoor", "LaserDoor", "GlassWall", "TNT", "Door", "Key", ...
   Vec2 pos;
   Box2 box;  // its footprint
@@ -64,6 +65,8 @@ class BotView {
   const std::vector<GuardView>& guards() const { return guards_; }
   const std::vector<PieceView>& pieces() const { return pieces_; }
   const std::vector<Watch>& watches() const { return watches_; }
+  // The bosses of the map (tag "Boss").
+  const std::vector<PieceView>& bosses() const { return bosses_; }
   const PlayerView& player() const { return player_; }
   Vec2 winPoint() const { return winPoint_; }
   bool hasWinPoint() const { return hasWinPoint_; }
@@ -81,6 +84,7 @@ class BotView {
   std::vector<GuardView> guards_;
   std::vector<PieceView> pieces_;
   std::vector<Watch> watches_;
+  std::vector<PieceView> bosses_;
   PlayerView player_;
   Vec2 winPoint_;
   bool hasWinPoint_ = false;
