@@ -73,6 +73,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, RunOptions& o) {
       ->check(CLI::Range(1.0, 3600.0));
   cli.add_option("--bot-table", o.botTableFile,
                  "Run the bot on every level and refresh the bot table in FILE (docs/levels.md)");
+  cli.add_option("--bot-report", o.botReportFile, "Write the bot's report to FILE (JSON)");
   double soak = 0;
   auto* soakOpt =
       cli.add_option("--soak", soak,

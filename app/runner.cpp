@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "app/input_script.h"
+#include "app/bot_table.h"
 #include "app/recorder.h"
+#include "app/soak.h"
 #include "app/script_player.h"
 #include "app/trace_file.h"
 #include "engine/content/resources.h"
@@ -60,14 +62,6 @@ std::string DefaultContentDir() {
   return "content";
 }
 
-// Content compiled at build time sits in <build>/content, next to app/.
-std::vector<std::string> GeneratedContentDirs() {
-  fs::path exeDir = ExecutableDir();
-  if (exeDir.empty()) return {};
-  fs::path dir = exeDir.parent_path() / "content";
-  if (fs::is_directory(dir)) return {dir.string()};
-  return {};
-}
 
 bool HasDisplay() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -262,6 +256,15 @@ bool SceneExists(engine::Runtime& rt, const RunOptions& o) {
 
 }  // namespace
 
+// Content compiled at build time sits in <build>/content, next to app/.
+std::vector<std::string> GeneratedContentDirs() {
+  fs::path exeDir = ExecutableDir();
+  if (exeDir.empty()) return {};
+  fs::path dir = exeDir.parent_path() / "content";
+  if (fs::is_directory(dir)) return {dir.string()};
+  return {};
+}
+
 int Run(const RunOptions& opts) {
   RunOptions o = opts;
   if (o.contentDir.empty()) o.contentDir = DefaultContentDir();
@@ -271,6 +274,9 @@ int Run(const RunOptions& opts) {
     return 1;
   }
   if (auto code = RunTool(o)) return *code;
+  if (!o.botTableFile.empty()) return RunBotTable(o);
+  if (o.soakMinutes) return RunSoak(o);
+  if (o.soakSession) return RunSoakSession(o);
   if (o.bot && o.scene == "Preload") o.scene = "Main";  // the bot plays a level, not the splash
   std::unique_ptr<engine::Window> window = OpenWindow(o);
   const bool headless = !window;
@@ -348,6 +354,10 @@ int Run(const RunOptions& opts) {
       std::printf("parasite: bot: %s\n", bot->report().Summary().c_str());
       std::printf("bot-result %s\n", bot->report().Json().c_str());
       if (!bot->report().won) exitCode = 1;
+      if (!o.botReportFile.empty()) {
+        std::ofstream(o.botReportFile, std::ios::binary | std::ios::trunc)
+            << bot->report().Json() << "\n";
+      }
       bot.reset();  // its topic subscription goes before the runtime
     }
     if (!WriteOutputs(o, renderers.get())) exitCode = 1;

@@ -36,6 +36,7 @@ struct RunOptions {
   bool bot = false;           // the bot plays the level (game/bot/bot.h)
   double botBudget = 150;     // game seconds the bot has to win
   std::string botTableFile;   // run the bot on every level and refresh the table in FILE
+  std::string botReportFile;  // the bot's report, as JSON
   std::optional<double> soakMinutes;  // random play for that long (app/soak.h)
   std::optional<uint64_t> soakSession;  // one process of a soak, with this seed
 };
@@ -48,6 +49,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, RunOptions& out);
 int Run(const RunOptions& options);
 
 int Main(int argc, char** argv);
+
+// The folders of content compiled at build time (the level maps), next to the executable.
+std::vector<std::string> GeneratedContentDirs();
 
 // The XDG data folder of the game ($XDG_DATA_HOME/parasite or ~/.local/share/parasite).
 std::string DefaultDataDir();

@@ -73,7 +73,7 @@ Bot::~Bot() {
 }
 
 double Bot::Now() const {
-  return engine::TicksToSeconds(engine::Runtime::Current().time().gameTicks);
+  return engine::TicksToSeconds(engine::Runtime::Current().time().gameTicks) - startSeconds_;
 }
 
 void Bot::Down(float x, float y) {
@@ -145,6 +145,8 @@ void Bot::Describe(const std::string& doing) {
 
 void Bot::BeforeFrame(int64_t frame) {
   if (phase_ == Phase::Done) return;
+  if (startSeconds_ < 0)
+    startSeconds_ = engine::TicksToSeconds(engine::Runtime::Current().time().gameTicks);
   report_.gameSeconds = Now();
   switch (phase_) {
     case Phase::Boot:

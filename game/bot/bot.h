@@ -77,6 +77,7 @@ class Bot {
   void Key(bool down);
 
   BotOptions options_;
+  double startSeconds_ = -1;  // the game clock when the bot began: its times count from there
   BotReport report_;
   BotView view_;
   Phase phase_ = Phase::Boot;
