@@ -9,11 +9,11 @@
 #include <iostream>
 #include <memory>
 
-#include "app/input_script.h"
 #include "app/bot_table.h"
+#include "app/input_script.h"
 #include "app/recorder.h"
-#include "app/soak.h"
 #include "app/script_player.h"
+#include "app/soak.h"
 #include "app/trace_file.h"
 #include "engine/content/resources.h"
 #include "engine/content/settings.h"

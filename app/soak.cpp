@@ -46,6 +46,18 @@ class RandomHands {
  public:
   explicit RandomHands(uint64_t seed) : rng_(seed) {}
 
+  // Lifts the finger and ends a pause or a lost focus: what a player's hands do before
+  // they tap a popup's button.
+  void Release(engine::Runtime& rt) {
+    engine::InputState& in = engine::Input::State();
+    if (down_) Pointer(in, engine::InputEvent::Type::PointerUp);
+    if (keyUpNext_) Key(in, false);
+    down_ = keyUpNext_ = false;
+    if (pausedFor_ > 0) rt.SendApplicationPause(false);
+    if (unfocusedFor_ > 0) rt.SendApplicationFocus(true);
+    pausedFor_ = unfocusedFor_ = 0;
+  }
+
   void BeforeFrame(engine::Runtime& rt) {
     engine::InputState& in = engine::Input::State();
     if (keyUpNext_) {
@@ -100,6 +112,15 @@ class RandomHands {
   int pausedFor_ = 0, unfocusedFor_ = 0;
 };
 
+// A pointer-up wherever the pointer is (the bot's finger may still be on the stick).
+void ReleasePointer() {
+  engine::InputState& in = engine::Input::State();
+  engine::InputEvent e;
+  e.type = engine::InputEvent::Type::PointerUp;
+  e.position = in.pointerPosition;
+  in.Queue(e);
+}
+
 bool PlayerDead() {
   SpawnLevelManager* spawn = SpawnLevelManager::Instance();
   PlayerController* p = spawn ? spawn->player.get() : nullptr;
@@ -117,14 +138,10 @@ nlohmann::json Memory(const std::vector<LevelMemory>& memory) {
 }  // namespace
 
 std::string SoakSessionJson(const SoakSessionResult& r) {
-  nlohmann::json j = {{"loads", r.loads},
-                      {"wins", r.wins},
-                      {"losses", r.losses},
-                      {"retries", r.retries},
-                      {"memory", Memory(r.memory)},
-                      {"levelAtStart", r.levelAtStart},
-                      {"levelAtEnd", r.levelAtEnd},
-                      {"goldAtStart", r.goldAtStart},
+  nlohmann::json j = {{"loads", r.loads},           {"wins", r.wins},
+                      {"losses", r.losses},         {"retries", r.retries},
+                      {"memory", Memory(r.memory)}, {"levelAtStart", r.levelAtStart},
+                      {"levelAtEnd", r.levelAtEnd}, {"goldAtStart", r.goldAtStart},
                       {"goldAtEnd", r.goldAtEnd}};
   return j.dump();
 }
@@ -228,6 +245,10 @@ int RunSoakSession(const RunOptions& o) {
         if (deadAt < 0 && PlayerDead()) deadAt = f;
         if (deadAt >= 0 && f > deadAt + 180) break;  // the lose popup's three seconds
       }
+      // The finger leaves the screen before the popup's button is tapped.
+      hands.Release(rt);
+      if (player) ReleasePointer();
+      rt.Frame(engine::kTicksPerHeadlessFrame);
       if (player && player->report().won) {
         // The win popup's next level.
         ++result.wins;
@@ -301,14 +322,14 @@ int RunSoak(const RunOptions& o) {
   int processes = 0, loads = 0, wins = 0, losses = 0, retries = 0, storeReads = 0;
   int64_t firstRss = 0, lastRss = 0, firstPeak = 0, lastPeak = 0;
   std::optional<SoakSessionResult> previous;
-  std::map<int, int64_t> firstSeen;  // resident memory of each level's first settled load
-  std::printf("parasite: soak for %.1f min on the data folder %s\n", *o.soakMinutes,
-              data.c_str());
+  int64_t peakBase = 0;  // the largest peak of the first ten processes
+  std::printf("parasite: soak for %.1f min on the data folder %s\n", *o.soakMinutes, data.c_str());
   while (std::chrono::steady_clock::now() < end && problems.size() < 20) {
     const uint64_t seed = o.seed + uint64_t(processes);
-    const std::string name = "process " + std::to_string(processes + 1) + " (seed " +
-                             std::to_string(seed) + ")";
-    const std::string trace = (dir / ("trace-" + std::to_string(processes + 1) + ".jsonl")).string();
+    const std::string name =
+        "process " + std::to_string(processes + 1) + " (seed " + std::to_string(seed) + ")";
+    const std::string trace =
+        (dir / ("trace-" + std::to_string(processes + 1) + ".jsonl")).string();
     const std::string out = (dir / ("out-" + std::to_string(processes + 1) + ".txt")).string();
     Child child;
     if (!RunChild({"--soak-session", std::to_string(seed), "--data-dir", data.string(), "--content",
@@ -340,6 +361,9 @@ int RunSoak(const RunOptions& o) {
     wins += r.wins;
     losses += r.losses;
     retries += r.retries;
+    // A leak shows as a level that holds more each time it is loaded again in one process
+    // (the heap keeps what bigger levels before it took, so only a level against itself).
+    std::map<int, int64_t> firstSeen;
     if (std::string growth = MemoryGrowth(firstSeen, r.memory); !growth.empty())
       problems.push_back(name + ": " + growth);
     if (!r.memory.empty()) {
@@ -348,6 +372,13 @@ int RunSoak(const RunOptions& o) {
     }
     if (firstPeak == 0) firstPeak = child.peakKb;
     lastPeak = child.peakKb;
+    // Restarts on the same data folder: a process holds no more than the first ones did.
+    if (processes <= 10)
+      peakBase = std::max(peakBase, child.peakKb);
+    else if (double(child.peakKb) > double(peakBase) * 1.10)
+      problems.push_back(name + ": peak resident memory " + std::to_string(child.peakKb) +
+                         " kB, more than 10 % over the " + std::to_string(peakBase) +
+                         " kB of the first ten processes");
     // The store: readable, and holding what the process left, which the next one starts from.
     engine::PreferencesStore store;
     if (!store.Open((data / "prefs.sqlite").string())) {
@@ -359,11 +390,11 @@ int RunSoak(const RunOptions& o) {
       if (level != r.levelAtEnd || gold != r.goldAtEnd)
         problems.push_back(name + ": the store reads level " + std::to_string(level) + ", gold " +
                            std::to_string(gold) + "; the process left level " +
-                           std::to_string(r.levelAtEnd) + ", gold " +
-                           std::to_string(r.goldAtEnd));
+                           std::to_string(r.levelAtEnd) + ", gold " + std::to_string(r.goldAtEnd));
       store.Close();
     }
-    if (previous && (r.levelAtStart != previous->levelAtEnd || r.goldAtStart != previous->goldAtEnd))
+    if (previous &&
+        (r.levelAtStart != previous->levelAtEnd || r.goldAtStart != previous->goldAtEnd))
       problems.push_back(name + ": started from level " + std::to_string(r.levelAtStart) +
                          ", gold " + std::to_string(r.goldAtStart) + ", not where the last left");
     previous = r;

@@ -6,9 +6,9 @@
 // or the episode's time is up; a loss is retried, a win goes on to the next level, as the
 // end popups do. After every process the soak checks that it exited cleanly (a sanitizer
 // report ends it otherwise), that its log holds no error line (nothing a player does may
-// cause one), that its resident memory stayed within 10 % from its second load on and
-// from one process to the next, and that the saved progress reads back as the process
-// left it.
+// cause one), that its resident memory stayed within 10 %: each level reloaded in one
+// process against its first load there, and each process's peak against the largest of
+// the first ten, and that the saved progress reads back as the process left it.
 
 #include <cstdint>
 #include <map>
@@ -37,8 +37,9 @@ std::string SoakSessionJson(const SoakSessionResult& r);
 bool ParseSoakSessionJson(const std::string& line, SoakSessionResult& out);
 
 // Memory that grows: a load of a level that holds more than `tolerance` above the first
-// load of the same level this soak saw (`firstSeen`, which this fills in). Levels differ in
-// size, so each is measured against itself. Empty when flat; else a sentence naming both.
+// load of the same level in `firstSeen` (which this fills in; the soak keeps one per
+// process). Levels differ in size, so each is measured against itself. Empty when flat;
+// else a sentence naming both.
 std::string MemoryGrowth(std::map<int, int64_t>& firstSeen, const std::vector<LevelMemory>& loads,
                          double tolerance = 0.10);
 

@@ -59,11 +59,10 @@ std::string BotReport::Summary() const {
 std::string BotReport::Json() const {
   namespace Trace = engine::Trace;
   return "{\"level\":" + std::to_string(level) + ",\"won\":" + (won ? "true" : "false") +
-         ",\"seconds\":" + Trace::Number(gameSeconds) + ",\"seen\":" +
-         std::to_string(timesSeen) + ",\"deaths\":" + std::to_string(deaths) +
-         ",\"hosts\":" + std::to_string(hostsTaken) + ",\"reason\":" + Trace::Quote(reason) +
-         ",\"lastState\":" + Trace::Quote(lastState) + ",\"seenBy\":" + Trace::Quote(seenBy) +
-         ",\"blockedBy\":" + Trace::Quote(blockedBy) + "}";
+         ",\"seconds\":" + Trace::Number(gameSeconds) + ",\"seen\":" + std::to_string(timesSeen) +
+         ",\"deaths\":" + std::to_string(deaths) + ",\"hosts\":" + std::to_string(hostsTaken) +
+         ",\"reason\":" + Trace::Quote(reason) + ",\"lastState\":" + Trace::Quote(lastState) +
+         ",\"seenBy\":" + Trace::Quote(seenBy) + ",\"blockedBy\":" + Trace::Quote(blockedBy) + "}";
 }
 
 Bot::Bot(BotOptions options) : options_(options) { report_.level = options.level; }
@@ -76,38 +75,25 @@ double Bot::Now() const {
   return engine::TicksToSeconds(engine::Runtime::Current().time().gameTicks) - startSeconds_;
 }
 
-void Bot::Down(float x, float y) {
+void Bot::Pointer(engine::InputEvent::Type type, float x, float y) {
   engine::InputState& in = engine::Input::State();
   engine::InputEvent e;
-  e.type = engine::InputEvent::Type::PointerDown;
+  e.type = type;
   e.position = {x * float(in.screenWidth) / 1080.0f,
                 float(in.screenHeight) - y * float(in.screenHeight) / 1920.0f};
   in.Queue(e);
+  if (type == engine::InputEvent::Type::PointerUp) {
+    fingerDown_ = false;
+    return;
+  }
   fingerDown_ = true;
   dragX_ = x;
   dragY_ = y;
 }
 
-void Bot::Drag(float x, float y) {
-  engine::InputState& in = engine::Input::State();
-  engine::InputEvent e;
-  e.type = engine::InputEvent::Type::PointerMove;
-  e.position = {x * float(in.screenWidth) / 1080.0f,
-                float(in.screenHeight) - y * float(in.screenHeight) / 1920.0f};
-  in.Queue(e);
-  dragX_ = x;
-  dragY_ = y;
-}
-
-void Bot::Up(float x, float y) {
-  engine::InputState& in = engine::Input::State();
-  engine::InputEvent e;
-  e.type = engine::InputEvent::Type::PointerUp;
-  e.position = {x * float(in.screenWidth) / 1080.0f,
-                float(in.screenHeight) - y * float(in.screenHeight) / 1920.0f};
-  in.Queue(e);
-  fingerDown_ = false;
-}
+void Bot::Down(float x, float y) { Pointer(engine::InputEvent::Type::PointerDown, x, y); }
+void Bot::Drag(float x, float y) { Pointer(engine::InputEvent::Type::PointerMove, x, y); }
+void Bot::Up(float x, float y) { Pointer(engine::InputEvent::Type::PointerUp, x, y); }
 
 void Bot::Key(bool down) {
   engine::InputEvent e;
@@ -256,8 +242,8 @@ void Bot::WatchGuards() {
     const bool was = lastStates_[i] == EnemyState::Alert || lastStates_[i] == EnemyState::Chase;
     if (g.watching && alarmed && !was) {
       ++report_.timesSeen;
-      report_.seenBy = g.name + " (" + EnemyStateName(g.state) + ") at " + At(g.pos) + ", " +
-                       Seconds(Now());
+      report_.seenBy =
+          g.name + " (" + EnemyStateName(g.state) + ") at " + At(g.pos) + ", " + Seconds(Now());
     }
     lastStates_[i] = g.state;
   }
@@ -289,6 +275,7 @@ std::optional<Approach> Bot::ApproachFor(const GuardView& g, const PathRequest& 
 }
 
 void Bot::NoteWait(int guard) {
+  notedWait_ = guard != kNoOne;
   if (guard != waitingFor_) {
     waitingFor_ = guard;
     waitingSince_ = Now();
@@ -300,6 +287,7 @@ void Bot::NoteWait(int guard) {
 }
 
 void Bot::Plan() {
+  notedWait_ = false;
   view_.Refresh();
   WatchGuards();
   StampDanger();
@@ -438,8 +426,8 @@ void Bot::Plan() {
         chosen = toKey;
         Describe("fetching a key for " + door);
       } else {
-        blocker_ = door + " stays shut (keys carried: " + std::to_string(p.keys) + ", keys reached: " +
-                   std::to_string(keysReached_.size()) + ")";
+        blocker_ = door + " stays shut (keys carried: " + std::to_string(p.keys) +
+                   ", keys reached: " + std::to_string(keysReached_.size()) + ")";
         Describe("at " + door);
         Fail("the way to the win point is shut");
         return;
@@ -475,6 +463,7 @@ void Bot::Plan() {
           if (hereDanger < kSeenCost && w.firstSeenAt > 0)
             chosen->points.resize(size_t(w.firstSeenAt));
           Describe("closing in on the watched part of the way");
+          NoteWait(w.firstSeenBy);
         } else {
           want_ = {};
           Describe("waiting for " + who + " to look away");
@@ -519,7 +508,7 @@ void Bot::Plan() {
       return;
     }
   }
-  if (rushing_ < 0) NoteWait(kNoOne);
+  if (rushing_ < 0 && !notedWait_) NoteWait(kNoOne);
   const Vec2 target = pts[std::min<size_t>(3, pts.size() - 1)];
   want_ = Normalized(target - at);
   if (biteTarget && Distance(at, biteFrom) < 0.7f) want_ = Normalized(biteTarget->pos - at) * 0.6f;

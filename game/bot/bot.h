@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/input/input.h"
 #include "game/bot/bot_planner.h"
 #include "game/bot/bot_view.h"
 #include "game/core/observer.h"
@@ -37,9 +38,9 @@ struct BotReport {
   int hostsTaken = 0;
   // Why it did not win: what it was doing, and what stopped it.
   std::string reason;
-  std::string lastState;   // "bare at (x, z), going to WinPoint (...)"
-  std::string seenBy;      // the guard that last saw it, with its state and when
-  std::string blockedBy;   // the door it could not open, the guard that shut the way
+  std::string lastState;  // "bare at (x, z), going to WinPoint (...)"
+  std::string seenBy;     // the guard that last saw it, with its state and when
+  std::string blockedBy;  // the door it could not open, the guard that shut the way
   // One line for the console: "level 3: won in 21.4 s, seen 0 times, 0 deaths".
   std::string Summary() const;
   // The same as one JSON object, for the tools that collect the bot's runs.
@@ -75,6 +76,7 @@ class Bot {
   void Drag(float x, float y);
   void Up(float x, float y);
   void Key(bool down);
+  void Pointer(engine::InputEvent::Type type, float x, float y);
 
   BotOptions options_;
   double startSeconds_ = -1;  // the game clock when the bot began: its times count from there
@@ -86,7 +88,7 @@ class Bot {
   int64_t fingerSince_ = 0;
   int64_t fingerUpAt_ = 0;
   float dragX_ = 0, dragY_ = 0;
-  Vec2 want_;           // the stick direction wanted, length 0..1
+  Vec2 want_;  // the stick direction wanted, length 0..1
   bool killHost_ = false;
   int64_t keyDownFrame_ = -1;
   int64_t lastKill_ = -100000;
@@ -108,6 +110,7 @@ class Bot {
   double waitingSince_ = 0;
   int rushing_ = kNoOne;
   double rushUntil_ = 0;
+  bool notedWait_ = false;  // this plan waits on a guard
   void NoteWait(int guard);
   // Where to take (bare) or strike (in a host) a guard from, and the way there.
   std::optional<Approach> ApproachFor(const GuardView& g, const PathRequest& base) const;

@@ -67,9 +67,9 @@ inline constexpr float kSeenCost = 1000;  // inside a cone now, near the guard
 inline constexpr float kFarCost = 150;
 // The longest dash across far cones a way may hold: under half a second at full speed.
 inline constexpr float kLongestDash = 3.0f;
-inline constexpr float kSoonCost = 300;   // inside a cone the guard is about to turn to
-inline constexpr float kNearCost = 40;    // within a cell or so of a cone's edge
-inline constexpr float kLaserCost = 60;   // a laser beam, crossed with a host to spare
+inline constexpr float kSoonCost = 300;  // inside a cone the guard is about to turn to
+inline constexpr float kNearCost = 40;   // within a cell or so of a cone's edge
+inline constexpr float kLaserCost = 60;  // a laser beam, crossed with a host to spare
 
 class Grid {
  public:
@@ -124,9 +124,9 @@ void StampWatch(Grid& grid, const Watch& w, float margin = 0.75f);
 
 struct PathRequest {
   Vec2 from, to;
-  bool doorsOpen = false;   // shut doors may be walked through (the player holds a key)
-  bool lasersOk = false;    // laser beams may be crossed (a host to spare)
-  float arriveWithin = 0;   // any cell this near the goal ends the search
+  bool doorsOpen = false;  // shut doors may be walked through (the player holds a key)
+  bool lasersOk = false;   // laser beams may be crossed (a host to spare)
+  float arriveWithin = 0;  // any cell this near the goal ends the search
 };
 
 struct Path {

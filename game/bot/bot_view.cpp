@@ -40,8 +40,8 @@ Box2 FootprintOf(const engine::BoxCollider& box) {
 // mesh's size, through the body's transform.
 bool MarkerFootprint(const engine::Transform& piece, Box2& out) {
   const engine::Transform* body = piece.Find("Body");
-  const engine::MeshFilter* mesh = body ? body->gameObject().GetComponent<engine::MeshFilter>()
-                                        : nullptr;
+  const engine::MeshFilter* mesh =
+      body ? body->gameObject().GetComponent<engine::MeshFilter>() : nullptr;
   if (!mesh) return false;
   const engine::Vector3 s = mesh->size;
   out = {{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()},

@@ -22,9 +22,9 @@ struct GuardView {
   std::string name;  // "Enemy D #3": the object's name and its place in the registry
   Vec2 pos;
   EnemyState state = EnemyState::Patrol;
-  bool watching = false;   // its vision is live (not dead, not taken, not an ally)
-  bool takeable = false;   // the parasite may still bite it
-  bool hunting = false;    // chasing the player
+  bool watching = false;  // its vision is live (not dead, not taken, not an ally)
+  bool takeable = false;  // the parasite may still bite it
+  bool hunting = false;   // chasing the player
   Sight sight;
   float reach = 0;     // its weapon's range (rangeAtk)
   std::string weapon;  // "MeleeAttack", "ShootAttack", "LazerAttack", "RocketAttack"
@@ -32,7 +32,7 @@ struct GuardView {
 
 struct PieceView {
   bool fightable = false;  // a boss: carries a component the bite can wound
-  std::string tag;  // "LockDoor", "LaserDoor", "GlassWall", "TNT", "Door", "Key", ...
+  std::string tag;         // "LockDoor", "LaserDoor", "GlassWall", "TNT", "Door", "Key", ...
   Vec2 pos;
   Box2 box;  // its footprint
 };

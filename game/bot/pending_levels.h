@@ -25,10 +25,10 @@ inline constexpr std::string_view kBotCaught =
     "without the lose popup";
 
 inline constexpr PendingLevel kPendingLevels[] = {
-    {5, kNeedsBoss},  {6, kNeedsKey},   {7, kNeedsKey},   {10, kNeedsBoss}, {13, kNeedsShot},
-    {15, kNeedsBoss}, {19, kNeedsKey},  {20, kNeedsBoss}, {21, kNeedsKey},  {22, kNeedsShot},
-    {23, kBotCaught}, {24, kNeedsKey},  {25, kNeedsBoss}, {26, kNeedsKey},  {27, kNeedsShot},
-    {28, kNeedsKey},  {29, kNeedsKey},  {30, kNeedsBoss},
+    {5, kNeedsBoss},  {6, kNeedsKey},  {7, kNeedsKey},   {10, kNeedsBoss}, {13, kNeedsShot},
+    {15, kNeedsBoss}, {19, kNeedsKey}, {20, kNeedsBoss}, {21, kNeedsKey},  {22, kNeedsShot},
+    {23, kBotCaught}, {24, kNeedsKey}, {25, kNeedsBoss}, {26, kNeedsKey},  {27, kNeedsShot},
+    {28, kNeedsKey},  {29, kNeedsKey}, {30, kNeedsBoss},
 };
 
 // The reason level `level` is not yet winnable, or empty when the bot must win it.

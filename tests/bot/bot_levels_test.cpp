@@ -92,8 +92,7 @@ TEST_P(BotLevelTest, TheBotWinsAndItsRecordingReplaysToTheSameTrace) {
   EXPECT_TRUE(played == replayed) << "the replay's trace differs from the bot's run";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, BotLevelTest, ::testing::Range(1, 31),
-                         LevelName);
+INSTANTIATE_TEST_SUITE_P(EveryLevel, BotLevelTest, ::testing::Range(1, 31), LevelName);
 
 // A level shut by a locked door whose key cannot be taken yet: the run fails at once and
 // its report names the door. (Skipped once keys open doors.)
@@ -113,7 +112,6 @@ TEST_P(BotStuckTest, ALevelItCannotWinIsAFailureNamingWhatStoppedIt) {
   EXPECT_LT(report.value("seconds", 1e9), 60.0) << "it gives up at the door, not at the budget";
 }
 
-INSTANTIATE_TEST_SUITE_P(LockedDoor, BotStuckTest, ::testing::Values(6),
-                         LevelName);
+INSTANTIATE_TEST_SUITE_P(LockedDoor, BotStuckTest, ::testing::Values(6), LevelName);
 
 }  // namespace

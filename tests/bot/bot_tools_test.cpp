@@ -92,9 +92,12 @@ TEST(SoakChecksTest, OnlyTheErrorLinesOfATraceCount) {
   const std::string dir = testing_support::MakeTempDir("soak-trace");
   ASSERT_FALSE(dir.empty());
   std::ofstream(dir + "/t.jsonl")
-      << R"({"frame":1,"t":0,"kind":"log","level":"info","text":"Set up"})" "\n"
-      << R"({"frame":2,"t":0,"kind":"log","level":"error","text":"MapManager == null"})" "\n"
-      << R"({"frame":3,"t":0,"kind":"log","level":"warning","text":"slow"})" "\n";
+      << R"({"frame":1,"t":0,"kind":"log","level":"info","text":"Set up"})"
+         "\n"
+      << R"({"frame":2,"t":0,"kind":"log","level":"error","text":"MapManager == null"})"
+         "\n"
+      << R"({"frame":3,"t":0,"kind":"log","level":"warning","text":"slow"})"
+         "\n";
   const std::vector<std::string> errors = app::TraceErrors(dir + "/t.jsonl");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "MapManager == null");

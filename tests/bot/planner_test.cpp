@@ -186,12 +186,14 @@ TEST(BotPlannerTest, AStrikeNeedsASightLineAndNoNearerGuard) {
   bot::ApproachRules walled;
   const std::vector<Box2> wall = {{{-10, -1.2f}, {10, -1}}};  // between the guard and its back
   walled.opaque = &wall;
-  const std::optional<Approach> a = bot::ChooseApproach(g, guard, {0, 0}, {0, -8}, 1.6f, {}, walled);
+  const std::optional<Approach> a =
+      bot::ChooseApproach(g, guard, {0, 0}, {0, -8}, 1.6f, {}, walled);
   ASSERT_TRUE(a);
   EXPECT_GT(a->angleFromBack, 0.0f) << "not through the wall";
   bot::ApproachRules crowded;
   crowded.rivals = {{0, -2.5f}};  // another guard nearer the point behind
-  const std::optional<Approach> b = bot::ChooseApproach(g, guard, {0, 0}, {0, -8}, 1.6f, {}, crowded);
+  const std::optional<Approach> b =
+      bot::ChooseApproach(g, guard, {0, 0}, {0, -8}, 1.6f, {}, crowded);
   ASSERT_TRUE(b);
   EXPECT_GT(b->angleFromBack, 0.0f);
 }
