@@ -304,6 +304,10 @@ void Bot::Plan() {
   int hx, hz;
   grid.CellOf(at, hx, hz);
   const float hereDanger = grid.Danger(hx, hz);
+  // Hunted, waiting is the worst thing to do: the guard closes in and strikes.
+  const GuardView* hunter = nullptr;
+  for (const GuardView& g : view_.guards())
+    if (g.watching && g.hunting) hunter = &g;
   if (wasBare_ && !p.bare) {
     ++report_.hostsTaken;
     lastProgress_ = Now();
@@ -454,6 +458,10 @@ void Bot::Plan() {
           Describe("clearing " + who + ", which watches the way, from behind");
         }
       }
+      if (!chosen && hunter) {
+        chosen = w;
+        Describe("running for the win point, hunted by " + hunter->name);
+      }
       if (!chosen) {
         const float ahead =
             w.firstSeenAt > 0 ? Distance(at, w.points[size_t(w.firstSeenAt)]) : 0.0f;
@@ -500,7 +508,7 @@ void Bot::Plan() {
   for (size_t i = 1; i < pts.size() && i <= 4; ++i) {
     int cx, cz;
     grid.CellOf(pts[i], cx, cz);
-    if (grid.Danger(cx, cz) >= kSeenCost && hereDanger < kSeenCost) {
+    if (grid.Danger(cx, cz) >= kSeenCost && hereDanger < kSeenCost && !hunter) {
       want_ = {};
       NoteWait(grid.DangerBy(cx, cz));
       Describe("waiting: the next steps are in " +
