@@ -1,5 +1,6 @@
 #include "app/soak.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,11 @@ int64_t ResidentKb() {
   int64_t size = 0, resident = 0;
   statm >> size >> resident;
   return resident * int64_t(sysconf(_SC_PAGESIZE)) / 1024;
+}
+
+int64_t HeapKb() {
+  const struct mallinfo2 m = mallinfo2();
+  return int64_t((m.uordblks + m.hblkhd) / 1024);
 }
 
 // Random play: touches and drags anywhere, the back key, pauses and focus changes, and
@@ -132,7 +138,7 @@ bool PlayerDead() {
 namespace {
 nlohmann::json Memory(const std::vector<LevelMemory>& memory) {
   nlohmann::json a = nlohmann::json::array();
-  for (const LevelMemory& m : memory) a.push_back({m.level, m.rssKb});
+  for (const LevelMemory& m : memory) a.push_back({m.level, m.rssKb, m.heapKb});
   return a;
 }
 }  // namespace
@@ -156,7 +162,7 @@ bool ParseSoakSessionJson(const std::string& line, SoakSessionResult& out) {
     out.retries = j.at("retries").get<int>();
     out.memory.clear();
     for (const nlohmann::json& m : j.at("memory"))
-      out.memory.push_back({m.at(0).get<int>(), m.at(1).get<int64_t>()});
+      out.memory.push_back({m.at(0).get<int>(), m.at(1).get<int64_t>(), m.at(2).get<int64_t>()});
     out.levelAtStart = j.at("levelAtStart").get<int>();
     out.levelAtEnd = j.at("levelAtEnd").get<int>();
     out.goldAtStart = j.at("goldAtStart").get<int>();
@@ -170,10 +176,12 @@ bool ParseSoakSessionJson(const std::string& line, SoakSessionResult& out) {
 std::string MemoryGrowth(std::map<int, int64_t>& firstSeen, const std::vector<LevelMemory>& loads,
                          double tolerance) {
   for (const LevelMemory& m : loads) {
-    auto [at, added] = firstSeen.emplace(m.level, m.rssKb);
-    if (!added && double(m.rssKb) > double(at->second) * (1 + tolerance))
-      return "resident memory on a load of level " + std::to_string(m.level) + " is " +
-             std::to_string(m.rssKb) + " kB, more than " +
+    const bool heap = m.heapKb > 0;
+    const int64_t kb = heap ? m.heapKb : m.rssKb;
+    auto [at, added] = firstSeen.emplace(m.level, kb);
+    if (!added && double(kb) > double(at->second) * (1 + tolerance))
+      return std::string(heap ? "the heap in use" : "resident memory") + " on a load of level " +
+             std::to_string(m.level) + " is " + std::to_string(kb) + " kB, more than " +
              std::to_string(int(tolerance * 100 + 0.5)) + " % over the " +
              std::to_string(at->second) + " kB of its first load";
   }
@@ -240,7 +248,7 @@ int RunSoakSession(const RunOptions& o) {
         else
           hands.BeforeFrame(rt);
         rt.Frame(engine::kTicksPerHeadlessFrame);
-        if (f == 90 && episode > 0) result.memory.push_back({level, ResidentKb()});
+        if (f == 90 && episode > 0) result.memory.push_back({level, ResidentKb(), HeapKb()});
         if (player && player->finished()) break;
         if (deadAt < 0 && PlayerDead()) deadAt = f;
         if (deadAt >= 0 && f > deadAt + 180) break;  // the lose popup's three seconds

@@ -22,7 +22,8 @@ namespace app {
 // What one process of a soak did, as it prints it ("soak-session {...}").
 struct LevelMemory {
   int level = 0;
-  int64_t rssKb = 0;  // resident memory once a load of the level has settled
+  int64_t rssKb = 0;   // resident memory once a load of the level has settled
+  int64_t heapKb = 0;  // of it, the heap in use (0 where the allocator cannot say)
 };
 
 struct SoakSessionResult {
@@ -38,8 +39,9 @@ bool ParseSoakSessionJson(const std::string& line, SoakSessionResult& out);
 
 // Memory that grows: a load of a level that holds more than `tolerance` above the first
 // load of the same level in `firstSeen` (which this fills in; the soak keeps one per
-// process). Levels differ in size, so each is measured against itself. Empty when flat;
-// else a sentence naming both.
+// process). Levels differ in size, so each is measured against itself, and by the heap in
+// use where it is known: resident memory keeps the high-water mark of a bigger level loaded
+// in between, which is no leak. Empty when flat; else a sentence naming both.
 std::string MemoryGrowth(std::map<int, int64_t>& firstSeen, const std::vector<LevelMemory>& loads,
                          double tolerance = 0.10);
 

@@ -62,8 +62,15 @@ TEST(SoakChecksTest, MemoryIsMeasuredAgainstTheFirstLoadOfTheSameLevel) {
   std::map<int, int64_t> firstSeen;
   EXPECT_EQ(app::MemoryGrowth(firstSeen, {{4, 1000}}), "");
   const std::string grown = app::MemoryGrowth(firstSeen, {{4, 1200}});
-  EXPECT_NE(grown.find("level 4 is 1200 kB, more than 10 % over the 1000 kB"), std::string::npos)
+  EXPECT_NE(grown.find("resident memory on a load of level 4 is 1200 kB, more than 10 % over "
+                       "the 1000 kB"),
+            std::string::npos)
       << grown;
+  // Where the heap in use is known it is the measure: resident memory may keep a bigger
+  // level's high-water mark.
+  std::map<int, int64_t> byHeap;
+  EXPECT_EQ(app::MemoryGrowth(byHeap, {{5, 1000, 400}, {28, 1500, 700}, {5, 1400, 420}}), "");
+  EXPECT_NE(app::MemoryGrowth(byHeap, {{5, 1000, 450}}).find("the heap in use"), std::string::npos);
 }
 
 TEST(SoakChecksTest, ASessionSummaryReadsBackAndABrokenOneIsRefused) {
@@ -72,7 +79,7 @@ TEST(SoakChecksTest, ASessionSummaryReadsBackAndABrokenOneIsRefused) {
   r.wins = 1;
   r.losses = 2;
   r.retries = 2;
-  r.memory = {{3, 210000}, {4, 215000}};
+  r.memory = {{3, 210000, 90000}, {4, 215000, 91000}};
   r.levelAtStart = 3;
   r.levelAtEnd = 5;
   r.goldAtStart = 0;
@@ -82,6 +89,7 @@ TEST(SoakChecksTest, ASessionSummaryReadsBackAndABrokenOneIsRefused) {
   EXPECT_EQ(back.loads, 4);
   EXPECT_EQ(back.memory.size(), 2u);
   EXPECT_EQ(back.memory[1].rssKb, 215000);
+  EXPECT_EQ(back.memory[1].heapKb, 91000);
   EXPECT_EQ(back.levelAtEnd, 5);
   EXPECT_EQ(back.goldAtEnd, 40);
   EXPECT_FALSE(app::ParseSoakSessionJson("{\"loads\": 1}", back));
