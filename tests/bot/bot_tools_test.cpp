@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
 
 #include "app/bot_table.h"
 #include "app/soak.h"
+#include "game/bot/bot.h"
 #include "game/bot/pending_levels.h"
 #include "tests/support/test_runtime.h"
 
@@ -32,6 +35,33 @@ TEST(BotTableTest, TheTableReplacesTheOldOneBetweenItsMarkersOrIsAddedAtTheEnd) 
   EXPECT_NE(again.find("| 1 | yes"), std::string::npos);
   EXPECT_EQ(again.rfind("Text.\n", 0), std::string::npos);
   EXPECT_EQ(again, app::WithBotTable(again, app::BotTableMarkdown({rows[0]}))) << "stable";
+}
+
+TEST(BotReportTest, AFailureNamesItsLastStateTheGuardThatSawItAndWhatShutTheWay) {
+  bot::BotReport r;
+  r.level = 6;
+  r.finished = true;
+  r.gameSeconds = 13.6;
+  r.timesSeen = 2;
+  r.deaths = 0;
+  r.reason = "the way to the win point is shut";
+  r.lastState = "in a host (ShootAttack) at (0.3, 14.3), at the locked door at (0.0, 27.0)";
+  r.seenBy = "Enemy D #2 (Alert) at (4.0, 9.0), 7.5 s";
+  r.blockedBy = "the locked door at (0.0, 27.0) stays shut";
+  const std::string s = r.Summary();
+  EXPECT_EQ(s.rfind("level 6: NOT won after 13.6 s: the way to the win point is shut; seen 2", 0),
+            0u)
+      << s;
+  for (const std::string& line : {"\n  last state: " + r.lastState, "\n  last seen by: " + r.seenBy,
+                                  "\n  stuck on: " + r.blockedBy})
+    EXPECT_NE(s.find(line), std::string::npos) << s;
+  const nlohmann::json j = nlohmann::json::parse(r.Json());
+  EXPECT_EQ(j.value("level", 0), 6);
+  EXPECT_FALSE(j.value("won", true));
+  EXPECT_EQ(j.value("blockedBy", ""), r.blockedBy);
+
+  r.won = true;
+  EXPECT_EQ(r.Summary().find("stuck on"), std::string::npos) << "a win lists no findings";
 }
 
 TEST(BotPendingLevelsTest, EveryPendingLevelIsALevelOnceWithAReason) {
