@@ -163,6 +163,7 @@ bool ParseSoakSessionJson(const std::string& line, SoakSessionResult& out) {
     out.memory.clear();
     for (const nlohmann::json& m : j.at("memory"))
       out.memory.push_back({m.at(0).get<int>(), m.at(1).get<int64_t>(), m.at(2).get<int64_t>()});
+    out.bootRssKb = j.at("bootRssKb").get<int64_t>();
     out.levelAtStart = j.at("levelAtStart").get<int>();
     out.levelAtEnd = j.at("levelAtEnd").get<int>();
     out.goldAtStart = j.at("goldAtStart").get<int>();
@@ -225,6 +226,7 @@ int RunSoakSession(const RunOptions& o) {
     result.levelAtStart = DataManager::CurrentLevel();
     result.goldAtStart = DataManager::Gold();
     engine::RunBootHooks();
+    result.bootRssKb = ResidentKb();
     int level = std::clamp(result.levelAtStart, 1, kLevels);
     const int episodes = 3 + int(seed % 3);
     for (int episode = 0; episode < episodes && !rt.quitRequested(); ++episode) {
@@ -330,7 +332,7 @@ int RunSoak(const RunOptions& o) {
   int processes = 0, loads = 0, wins = 0, losses = 0, retries = 0, storeReads = 0;
   int64_t firstRss = 0, lastRss = 0, firstPeak = 0, lastPeak = 0;
   std::optional<SoakSessionResult> previous;
-  int64_t peakBase = 0;  // the largest peak of the first ten processes
+  int64_t firstBoot = 0, lastBoot = 0;
   std::printf("parasite: soak for %.1f min on the data folder %s\n", *o.soakMinutes, data.c_str());
   while (std::chrono::steady_clock::now() < end && problems.size() < 20) {
     const uint64_t seed = o.seed + uint64_t(processes);
@@ -380,13 +382,14 @@ int RunSoak(const RunOptions& o) {
     }
     if (firstPeak == 0) firstPeak = child.peakKb;
     lastPeak = child.peakKb;
-    // Restarts on the same data folder: a process holds no more than the first ones did.
-    if (processes <= 10)
-      peakBase = std::max(peakBase, child.peakKb);
-    else if (double(child.peakKb) > double(peakBase) * 1.10)
-      problems.push_back(name + ": peak resident memory " + std::to_string(child.peakKb) +
-                         " kB, more than 10 % over the " + std::to_string(peakBase) +
-                         " kB of the first ten processes");
+    // Restarts on the same data folder: booting on what the last process left takes no
+    // more memory than the first boot did (a store that grows would show here).
+    if (firstBoot == 0) firstBoot = r.bootRssKb;
+    lastBoot = r.bootRssKb;
+    if (double(r.bootRssKb) > double(firstBoot) * 1.10)
+      problems.push_back(name + ": resident memory after boot " + std::to_string(r.bootRssKb) +
+                         " kB, more than 10 % over the first process's " +
+                         std::to_string(firstBoot) + " kB");
     // The store: readable, and holding what the process left, which the next one starts from.
     engine::PreferencesStore store;
     if (!store.Open((data / "prefs.sqlite").string())) {
@@ -416,9 +419,11 @@ int RunSoak(const RunOptions& o) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60;
   std::printf(
       "parasite: soak: %.1f min, %d processes (%d restarts), %d level loads, %d wins, %d losses, "
-      "%d retries; resident memory at the first settled load %lld kB, at the last %lld kB; peak "
-      "per process first %lld kB, last %lld kB; store read back %d times; %zu problems\n",
+      "%d retries; resident memory after boot first %lld kB, last %lld kB; at the first settled "
+      "load %lld kB, at the last %lld kB; peak per process first %lld kB, last %lld kB; store "
+      "read back %d times; %zu problems\n",
       minutes, processes, std::max(0, processes - 1), loads, wins, losses, retries,
+      static_cast<long long>(firstBoot), static_cast<long long>(lastBoot),
       static_cast<long long>(firstRss), static_cast<long long>(lastRss),
       static_cast<long long>(firstPeak), static_cast<long long>(lastPeak), storeReads,
       problems.size());

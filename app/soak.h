@@ -6,9 +6,9 @@
 // or the episode's time is up; a loss is retried, a win goes on to the next level, as the
 // end popups do. After every process the soak checks that it exited cleanly (a sanitizer
 // report ends it otherwise), that its log holds no error line (nothing a player does may
-// cause one), that its resident memory stayed within 10 %: each level reloaded in one
-// process against its first load there, and each process's peak against the largest of
-// the first ten, and that the saved progress reads back as the process left it.
+// cause one), that memory stayed within 10 %: each level reloaded in one process against
+// its first load there, and each process's memory after boot against the first's, and
+// that the saved progress reads back as the process left it.
 
 #include <cstdint>
 #include <map>
@@ -30,6 +30,7 @@ struct SoakSessionResult {
   int loads = 0, wins = 0, losses = 0, retries = 0;
   // Every load but the process's first (which also reads the catalogues and warms up).
   std::vector<LevelMemory> memory;
+  int64_t bootRssKb = 0;  // resident memory once booted on the data folder, before a level
   int levelAtStart = 0, levelAtEnd = 0;
   int goldAtStart = 0, goldAtEnd = 0;
 };

@@ -110,6 +110,7 @@ TEST(SoakChecksTest, ASessionSummaryReadsBackAndABrokenOneIsRefused) {
   r.losses = 2;
   r.retries = 2;
   r.memory = {{3, 210000, 90000}, {4, 215000, 91000}};
+  r.bootRssKb = 40000;
   r.levelAtStart = 3;
   r.levelAtEnd = 5;
   r.goldAtStart = 0;
@@ -121,6 +122,7 @@ TEST(SoakChecksTest, ASessionSummaryReadsBackAndABrokenOneIsRefused) {
   EXPECT_EQ(back.memory[1].rssKb, 215000);
   EXPECT_EQ(back.memory[1].heapKb, 91000);
   EXPECT_EQ(back.levelAtEnd, 5);
+  EXPECT_EQ(back.bootRssKb, 40000);
   EXPECT_EQ(back.goldAtEnd, 40);
   EXPECT_FALSE(app::ParseSoakSessionJson("{\"loads\": 1}", back));
   EXPECT_FALSE(app::ParseSoakSessionJson("not json", back));
