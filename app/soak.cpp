@@ -144,10 +144,15 @@ nlohmann::json Memory(const std::vector<LevelMemory>& memory) {
 }  // namespace
 
 std::string SoakSessionJson(const SoakSessionResult& r) {
-  nlohmann::json j = {{"loads", r.loads},           {"wins", r.wins},
-                      {"losses", r.losses},         {"retries", r.retries},
-                      {"memory", Memory(r.memory)}, {"levelAtStart", r.levelAtStart},
-                      {"levelAtEnd", r.levelAtEnd}, {"goldAtStart", r.goldAtStart},
+  nlohmann::json j = {{"loads", r.loads},
+                      {"wins", r.wins},
+                      {"losses", r.losses},
+                      {"retries", r.retries},
+                      {"memory", Memory(r.memory)},
+                      {"bootRssKb", r.bootRssKb},
+                      {"levelAtStart", r.levelAtStart},
+                      {"levelAtEnd", r.levelAtEnd},
+                      {"goldAtStart", r.goldAtStart},
                       {"goldAtEnd", r.goldAtEnd}};
   return j.dump();
 }
