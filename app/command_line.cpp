@@ -66,6 +66,25 @@ std::optional<int> ParseCommandLine(int argc, char** argv, RunOptions& o) {
                "Print the analytics events stored in the data folder and exit");
   cli.add_flag("--notifications", o.listNotifications,
                "List the scheduled local notifications of the data folder and exit");
+  cli.add_flag("--bot", o.bot,
+               "The bot plays the level (--level N) through the touch input and exits 0 on a win; "
+               "with --record, its winning input");
+  cli.add_option("--bot-budget", o.botBudget, "Game seconds the bot has to win (default 150)")
+      ->check(CLI::Range(1.0, 3600.0));
+  cli.add_option("--bot-table", o.botTableFile,
+                 "Run the bot on every level and refresh the bot table in FILE (docs/levels.md)");
+  cli.add_option("--bot-report", o.botReportFile, "Write the bot's report to FILE (JSON)");
+  double soak = 0;
+  auto* soakOpt =
+      cli.add_option("--soak", soak,
+                     "Random play for MINUTES across level loads, wins, losses and restarts, "
+                     "checking logs, memory and the saved data")
+          ->check(CLI::Range(0.05, 24.0 * 60))
+          ->type_name("MINUTES");
+  std::string session;
+  auto* sessionOpt =
+      cli.add_option("--soak-session", session, "One process of a soak (the soak starts these)")
+          ->type_name("SEED");
   std::vector<std::string> shot;
   auto* shotOpt =
       cli.add_option("--mapshot", shot, "Write a top-down PNG of level N's map to FILE and exit")
@@ -98,6 +117,15 @@ std::optional<int> ParseCommandLine(int argc, char** argv, RunOptions& o) {
     o.seed = *n;
   }
   if (*levelOpt) o.level = level;
+  if (*soakOpt) o.soakMinutes = soak;
+  if (*sessionOpt) {
+    auto n = WholeNumber(session);
+    if (!n) {
+      std::cerr << "parasite: --soak-session expects a whole number, got '" << session << "'\n";
+      return 2;
+    }
+    o.soakSession = *n;
+  }
   if (*shotOpt) {
     char* end = nullptr;
     long n = std::strtol(shot[0].c_str(), &end, 10);

@@ -9,9 +9,11 @@
 #include <iostream>
 #include <memory>
 
+#include "app/bot_table.h"
 #include "app/input_script.h"
 #include "app/recorder.h"
 #include "app/script_player.h"
+#include "app/soak.h"
 #include "app/trace_file.h"
 #include "engine/content/resources.h"
 #include "engine/content/settings.h"
@@ -23,6 +25,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_renderer.h"
+#include "game/bot/bot.h"
 #include "game/core/data/data_manager.h"
 #include "game/ui/debug_overlay.h"
 #include "sdk/analytics/event_store.h"
@@ -59,14 +62,6 @@ std::string DefaultContentDir() {
   return "content";
 }
 
-// Content compiled at build time sits in <build>/content, next to app/.
-std::vector<std::string> GeneratedContentDirs() {
-  fs::path exeDir = ExecutableDir();
-  if (exeDir.empty()) return {};
-  fs::path dir = exeDir.parent_path() / "content";
-  if (fs::is_directory(dir)) return {dir.string()};
-  return {};
-}
 
 bool HasDisplay() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -172,7 +167,8 @@ struct Renderers {
 // The frames of the run; returns how many ran. A quit (from the script, the window or the
 // game) ends the run after the frame it came in.
 int64_t RunLoop(const RunOptions& o, int64_t frames, engine::Runtime& rt, engine::Window* window,
-                Renderers* renderers, ScriptPlayer& player, InputRecorder& recorder) {
+                Renderers* renderers, ScriptPlayer& player, InputRecorder& recorder,
+                bot::Bot* bot) {
   std::vector<ScriptEvent> unqueued;
   int64_t stepTicks = engine::kTicksPerHeadlessFrame;
   // A windowed run keeps the wall clock unless told to step like a headless run or
@@ -190,6 +186,7 @@ int64_t RunLoop(const RunOptions& o, int64_t frames, engine::Runtime& rt, engine
   for (int64_t f = 1; f <= frames && !rt.quitRequested(); ++f) {
     unqueued.clear();
     player.ApplyUpTo(f, rt, &unqueued);
+    if (bot) bot->BeforeFrame(f);
     stepTicks = wallClock ? engine::SecondsToTicks(window->TakeFrameSeconds()) : player.stepTicks();
     if (renderers) renderers->wantShot = !o.screenshotFile.empty() && f == frames;
     rt.Frame(stepTicks);
@@ -199,6 +196,7 @@ int64_t RunLoop(const RunOptions& o, int64_t frames, engine::Runtime& rt, engine
       window->PaceFrame(rt.targetFrameRate);
     }
     ran = f;
+    if (bot && bot->finished()) rt.RequestQuit();
   }
   rt.ReleaseFrameStep(engine::FrameStep::PlatformEvents);
   return ran;
@@ -258,6 +256,15 @@ bool SceneExists(engine::Runtime& rt, const RunOptions& o) {
 
 }  // namespace
 
+// Content compiled at build time sits in <build>/content, next to app/.
+std::vector<std::string> GeneratedContentDirs() {
+  fs::path exeDir = ExecutableDir();
+  if (exeDir.empty()) return {};
+  fs::path dir = exeDir.parent_path() / "content";
+  if (fs::is_directory(dir)) return {dir.string()};
+  return {};
+}
+
 int Run(const RunOptions& opts) {
   RunOptions o = opts;
   if (o.contentDir.empty()) o.contentDir = DefaultContentDir();
@@ -267,6 +274,10 @@ int Run(const RunOptions& opts) {
     return 1;
   }
   if (auto code = RunTool(o)) return *code;
+  if (!o.botTableFile.empty()) return RunBotTable(o);
+  if (o.soakMinutes) return RunSoak(o);
+  if (o.soakSession) return RunSoakSession(o);
+  if (o.bot && o.scene == "Preload") o.scene = "Main";  // the bot plays a level, not the splash
   std::unique_ptr<engine::Window> window = OpenWindow(o);
   const bool headless = !window;
   if (headless && !o.screenshotFile.empty()) {
@@ -284,7 +295,15 @@ int Run(const RunOptions& opts) {
   ScriptPlayer player(std::move(script));
   // Windowed runs go on until the window closes, and runs of a script with a quit (a
   // recording) until it, unless --frames says otherwise.
-  const int64_t frames = o.frames.value_or(headless && !player.hasQuit() ? 600 : kMaxRunFrames);
+  const int64_t frames =
+      o.frames.value_or(headless && !player.hasQuit() && !o.bot ? 600 : kMaxRunFrames);
+  std::unique_ptr<bot::Bot> bot;
+  if (o.bot) {
+    bot::BotOptions bo;
+    bo.level = o.level.value_or(1);
+    bo.budgetSeconds = o.botBudget;
+    bot = std::make_unique<bot::Bot>(bo);
+  }
 
   engine::RuntimeOptions ro;
   ro.contentDir = o.contentDir;
@@ -330,7 +349,17 @@ int Run(const RunOptions& opts) {
     rt.scenes().LoadScene(o.scene);
     if (o.debugDraw) DebugOverlay::Install(true);
 
-    ran = RunLoop(o, frames, rt, window.get(), renderers.get(), player, recorder);
+    ran = RunLoop(o, frames, rt, window.get(), renderers.get(), player, recorder, bot.get());
+    if (bot) {
+      std::printf("parasite: bot: %s\n", bot->report().Summary().c_str());
+      std::printf("bot-result %s\n", bot->report().Json().c_str());
+      if (!bot->report().won) exitCode = 1;
+      if (!o.botReportFile.empty()) {
+        std::ofstream(o.botReportFile, std::ios::binary | std::ios::trunc)
+            << bot->report().Json() << "\n";
+      }
+      bot.reset();  // its topic subscription goes before the runtime
+    }
     if (!WriteOutputs(o, renderers.get())) exitCode = 1;
     if (!recorder.Finish(ran, err)) {
       std::cerr << "parasite: " << err << "\n";

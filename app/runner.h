@@ -33,6 +33,12 @@ struct RunOptions {
   std::optional<int> mapshotLevel;  // write that level's map picture to mapshotFile, then exit
   std::string mapshotFile;
   bool analyticsLog = false;  // print the data folder's analytics event store, then exit
+  bool bot = false;           // the bot plays the level (game/bot/bot.h)
+  double botBudget = 150;     // game seconds the bot has to win
+  std::string botTableFile;   // run the bot on every level and refresh the table in FILE
+  std::string botReportFile;  // the bot's report, as JSON
+  std::optional<double> soakMinutes;  // random play for that long (app/soak.h)
+  std::optional<uint64_t> soakSession;  // one process of a soak, with this seed
 };
 
 // Parses the command line. Returns an exit code when the program should stop (help: 0,
@@ -43,6 +49,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, RunOptions& out);
 int Run(const RunOptions& options);
 
 int Main(int argc, char** argv);
+
+// The folders of content compiled at build time (the level maps), next to the executable.
+std::vector<std::string> GeneratedContentDirs();
 
 // The XDG data folder of the game ($XDG_DATA_HOME/parasite or ~/.local/share/parasite).
 std::string DefaultDataDir();

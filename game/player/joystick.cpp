@@ -86,6 +86,9 @@ void Joystick::ResetJoystick() {
 void Joystick::OnPointerDown(engine::PointerEventData& eventData) { OnDrag(eventData); }
 
 void Joystick::OnDrag(engine::PointerEventData& eventData) {
+  // A finger already down when the level appears reaches the stick in its first frame,
+  // before Start has found the canvas.
+  if (!canvas) canvas = GetComponentInParent<engine::Canvas>();
   if (!canvas) throw engine::MissingReferenceException("Canvas", false);
   if (!background) return;
   cam = canvas->EventCamera();

@@ -93,6 +93,29 @@ TEST_F(JoystickTest, FloatingBaseComesUnderTheFingerAndTwiceTheRadiusGivesLength
   EXPECT_FALSE(j->background->gameObject().activeSelf());
 }
 
+// A finger already on the screen when a level comes up: its touch reaches the stick in the
+// frame the stick is made, before the stick's first-frame set-up found its canvas.
+TEST_F(JoystickTest, ATouchInTheFrameTheStickIsMadeMovesItWithoutAnError) {
+  canvas_ = MakeCanvas("HUD");
+  engine::RectTransform* area =
+      MakeRect("Joystick", &canvas_->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  area->gameObject().AddComponent<engine::Image>()->color = engine::Color{0, 0, 0, 0};
+  engine::RectTransform* base = MakeRect("Background", &area->gameObject(), {0.5f, 0.5f},
+                                         {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200}, {0, 0});
+  base->gameObject().AddComponent<engine::Image>();
+  FloatingJoystick* j = area->gameObject().AddComponent<FloatingJoystick>();
+  j->background = base;
+  engine::LogCapture log;
+  Down({300, 500});  // the stick's first frame
+  Move({300, 700});
+  Up({300, 700});
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+  // And the next touch steers as ever.
+  Down({300, 500});
+  Move({300, 700});
+  EXPECT_NEAR(j->input.y, 1, 1e-5);
+}
+
 TEST_F(JoystickTest, DeadZoneAndAxisRestriction) {
   FixedJoystick* j = MakeJoystick<FixedJoystick>();
   j->deadZone = -0.2f;  // its absolute value counts

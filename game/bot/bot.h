@@ -1,0 +1,120 @@
+#pragma once
+// Bot: plays a level the way a player does, through the input path alone: a tap on the
+// floating joystick to start, a finger held on it and dragged toward where the parasite
+// should walk, taps again when the stick does not answer (the tutorial's hand), and the
+// kill-host key. Before every frame it reads the level (BotView) and plans (bot_planner.h):
+// it takes the host with the best weapon it can reach from behind unseen, walks around
+// the guards' cones to the win point, waits where the way ahead is watched until the
+// guard turns, clears a guard that shuts the only way by taking it or striking it from
+// behind, goes for a key when a locked door shuts the way.
+//
+// It never changes the game's state and never writes to the game's log, so a recording of
+// its run (--record) replays to the same trace. Its findings go to its report.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/input/input.h"
+#include "game/bot/bot_planner.h"
+#include "game/bot/bot_view.h"
+#include "game/core/observer.h"
+
+namespace bot {
+
+struct BotOptions {
+  int level = 1;
+  double budgetSeconds = 150;  // game seconds to win in
+  double stuckSeconds = 40;    // game seconds without progress that end the attempt
+};
+
+struct BotReport {
+  int level = 0;
+  bool finished = false;
+  bool won = false;
+  double gameSeconds = 0;
+  int timesSeen = 0;  // a guard turned alert or chasing
+  int deaths = 0;
+  int hostsTaken = 0;
+  // Why it did not win: what it was doing, and what stopped it.
+  std::string reason;
+  std::string lastState;  // "bare at (x, z), going to WinPoint (...)"
+  std::string seenBy;     // the guard that last saw it, with its state and when
+  std::string blockedBy;  // the door it could not open, the guard that shut the way
+  // One line for the console: "level 3: won in 21.4 s, seen 0 times, 0 deaths".
+  std::string Summary() const;
+  // The same as one JSON object, for the tools that collect the bot's runs.
+  std::string Json() const;
+};
+
+class Bot {
+ public:
+  explicit Bot(BotOptions options);
+  ~Bot();
+  Bot(const Bot&) = delete;
+  Bot& operator=(const Bot&) = delete;
+
+  // Before frame `frame` (from 1): reads the level and queues this frame's input.
+  void BeforeFrame(int64_t frame);
+  // True once the run is over (won, or failed); the runner then ends it.
+  bool finished() const { return report_.finished; }
+  const BotReport& report() const { return report_; }
+
+ private:
+  enum class Phase { Boot, Tap, WaitPlay, Play, WalkOut, Done };
+
+  void Plan();
+  void Steer(int64_t frame);
+  void Fail(const std::string& reason);
+  void Describe(const std::string& doing);
+  void StampDanger();
+  void WatchGuards();
+  double Now() const;
+
+  // Input, in pixels of the 1080 x 1920 reference screen.
+  void Down(float x, float y);
+  void Drag(float x, float y);
+  void Up(float x, float y);
+  void Key(bool down);
+  void Pointer(engine::InputEvent::Type type, float x, float y);
+
+  BotOptions options_;
+  double startSeconds_ = -1;  // the game clock when the bot began: its times count from there
+  BotReport report_;
+  BotView view_;
+  Phase phase_ = Phase::Boot;
+  int64_t phaseFrame_ = 0;
+  bool fingerDown_ = false;
+  int64_t fingerSince_ = 0;
+  int64_t fingerUpAt_ = 0;
+  float dragX_ = 0, dragY_ = 0;
+  Vec2 want_;  // the stick direction wanted, length 0..1
+  bool killHost_ = false;
+  int64_t keyDownFrame_ = -1;
+  int64_t lastKill_ = -100000;
+  double lastProgress_ = 0;
+  float bestWinDistance_ = 1e9f;
+  int takenAtProgress_ = 0;
+  std::vector<EnemyState> lastStates_;
+  double wonAt_ = -1;
+  std::string doing_;
+  std::string lastTold_;
+  std::string blocker_;
+  bool wonTopic_ = false;
+  bool wasBare_ = true;
+  bool subscribed_ = false;
+  CallBackObserver onWin_;
+  // Waiting on a guard that never looks away ends in a rush: its cone is left out of the
+  // plan for a while and the bot takes (or strikes) it from the nearest side.
+  int waitingFor_ = kNoOne;
+  double waitingSince_ = 0;
+  int rushing_ = kNoOne;
+  double rushUntil_ = 0;
+  bool notedWait_ = false;  // this plan waits on a guard
+  void NoteWait(int guard);
+  // Where to take (bare) or strike (in a host) a guard from, and the way there.
+  std::optional<Approach> ApproachFor(const GuardView& g, const PathRequest& base) const;
+  std::vector<int> keysReached_;
+};
+
+}  // namespace bot

@@ -1,0 +1,293 @@
+#include "game/bot/bot_planner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+
+namespace bot {
+
+namespace {
+constexpr float kDegrees = 57.29578f;
+}  // namespace
+
+float Length(Vec2 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+float Distance(Vec2 a, Vec2 b) { return Length(a - b); }
+Vec2 Normalized(Vec2 v) {
+  const float l = Length(v);
+  return l > 1e-6f ? v * (1.0f / l) : Vec2{};
+}
+float AngleBetween(Vec2 a, Vec2 b) {
+  const float la = Length(a), lb = Length(b);
+  if (la < 1e-6f || lb < 1e-6f) return 0;
+  const float c = std::clamp((a.x * b.x + a.z * b.z) / (la * lb), -1.0f, 1.0f);
+  return std::acos(c) * kDegrees;
+}
+Vec2 Rotated(Vec2 v, float degrees) {
+  const float r = degrees / kDegrees, c = std::cos(r), s = std::sin(r);
+  return {v.x * c - v.z * s, v.x * s + v.z * c};
+}
+
+bool LineOfSight(Vec2 a, Vec2 b, const std::vector<Box2>& opaque) {
+  const Vec2 d = b - a;
+  for (const Box2& box : opaque) {
+    // Slab test of the segment against the box.
+    float t0 = 0, t1 = 1;
+    bool miss = false;
+    for (int axis = 0; axis < 2 && !miss; ++axis) {
+      const float o = axis == 0 ? a.x : a.z, dir = axis == 0 ? d.x : d.z;
+      const float lo = axis == 0 ? box.min.x : box.min.z, hi = axis == 0 ? box.max.x : box.max.z;
+      if (std::fabs(dir) < 1e-9f) {
+        if (o < lo || o > hi) miss = true;
+        continue;
+      }
+      float ta = (lo - o) / dir, tb = (hi - o) / dir;
+      if (ta > tb) std::swap(ta, tb);
+      t0 = std::max(t0, ta);
+      t1 = std::min(t1, tb);
+      if (t0 > t1) miss = true;
+    }
+    if (!miss) return false;
+  }
+  return true;
+}
+
+Grid::Grid(Vec2 min, Vec2 max, float cellSize) : min_(min), cell_(cellSize) {
+  w_ = std::max(1, int(std::ceil((max.x - min.x) / cellSize)));
+  h_ = std::max(1, int(std::ceil((max.z - min.z) / cellSize)));
+  const size_t n = size_t(w_) * size_t(h_);
+  cells_.assign(n, Blocked);
+  tags_.assign(n, -1);
+  danger_.assign(n, 0);
+  dangerBy_.assign(n, kNoOne);
+}
+
+void Grid::CellOf(Vec2 p, int& cx, int& cz) const {
+  cx = std::clamp(int(std::floor((p.x - min_.x) / cell_)), 0, std::max(0, w_ - 1));
+  cz = std::clamp(int(std::floor((p.z - min_.z) / cell_)), 0, std::max(0, h_ - 1));
+}
+
+Vec2 Grid::Centre(int cx, int cz) const {
+  return {min_.x + (float(cx) + 0.5f) * cell_, min_.z + (float(cz) + 0.5f) * cell_};
+}
+
+void Grid::Mark(const Box2& box, float grow, Cell c, int tag) {
+  for (int cz = 0; cz < h_; ++cz)
+    for (int cx = 0; cx < w_; ++cx) {
+      const Vec2 p = Centre(cx, cz);
+      if (p.x >= box.min.x - grow && p.x <= box.max.x + grow && p.z >= box.min.z - grow &&
+          p.z <= box.max.z + grow && At(cx, cz) != Blocked) {
+        Set(cx, cz, c);
+        tags_[size_t(Index(cx, cz))] = tag;
+      }
+    }
+}
+
+void Grid::ClearDanger() {
+  std::fill(danger_.begin(), danger_.end(), 0.0f);
+  std::fill(dangerBy_.begin(), dangerBy_.end(), kNoOne);
+}
+
+void Grid::AddDanger(int cx, int cz, float cost, int by) {
+  const size_t i = size_t(Index(cx, cz));
+  if (cost > danger_[i]) {
+    danger_[i] = cost;
+    dangerBy_[i] = by;
+  }
+}
+
+namespace {
+
+// Calls f(cx, cz, centre) for every cell within `radius` of `at` that is not blocked.
+template <class F>
+void ForCellsNear(const Grid& grid, Vec2 at, float radius, F f) {
+  int x0, z0, x1, z1;
+  grid.CellOf(at - Vec2{radius, radius}, x0, z0);
+  grid.CellOf(at + Vec2{radius, radius}, x1, z1);
+  for (int cz = z0; cz <= z1; ++cz)
+    for (int cx = x0; cx <= x1; ++cx) {
+      if (grid.At(cx, cz) == Grid::Blocked) continue;
+      const Vec2 c = grid.Centre(cx, cz);
+      if (Distance(c, at) <= radius) f(cx, cz, c);
+    }
+}
+
+// The boxes that can cut sight within `radius` of `at`.
+std::vector<Box2> BoxesNear(const std::vector<Box2>& boxes, Vec2 at, float radius) {
+  std::vector<Box2> near;
+  for (const Box2& b : boxes)
+    if (b.max.x >= at.x - radius && b.min.x <= at.x + radius && b.max.z >= at.z - radius &&
+        b.min.z <= at.z + radius)
+      near.push_back(b);
+  return near;
+}
+
+}  // namespace
+
+void StampSight(Grid& grid, const Sight& s, const std::vector<Box2>& opaque, float margin,
+                float marginDegrees) {
+  const float reach = s.range + margin + 1.0f;
+  const std::vector<Box2> boxes = BoxesNear(opaque, s.eye, reach);
+  const float touch = s.touch + 0.3f;
+  ForCellsNear(grid, s.eye, reach, [&](int cx, int cz, Vec2 c) {
+    const Vec2 d = c - s.eye;
+    const float dist = Length(d);
+    if (dist < touch) {
+      grid.AddDanger(cx, cz, kSeenCost, s.id);
+      return;
+    }
+    const float now = AngleBetween(s.forward, d);
+    float soon = 180;
+    for (Vec2 f : s.soon) soon = std::min(soon, AngleBetween(f, d));
+    const float cone = s.halfAngle + marginDegrees;
+    const bool inRange = dist < s.range + margin;
+    float cost = 0;
+    if (inRange && now < cone)
+      cost = dist < s.nearRange + margin ? kSeenCost : kFarCost;
+    else if (inRange && soon < cone)
+      cost = kSoonCost;
+    else if (std::min(now, soon) < cone + 15)
+      cost = kNearCost;
+    if (cost > 0 && LineOfSight(s.eye, c, boxes)) grid.AddDanger(cx, cz, cost, s.id);
+  });
+}
+
+void StampReach(Grid& grid, int id, Vec2 at, float reach) {
+  ForCellsNear(grid, at, reach + 1.0f,
+               [&](int cx, int cz, Vec2) { grid.AddDanger(cx, cz, kSeenCost, id); });
+}
+
+void StampWatch(Grid& grid, const Watch& w, float margin) {
+  ForCellsNear(grid, w.centre, w.radius + margin,
+               [&](int cx, int cz, Vec2) { grid.AddDanger(cx, cz, kSeenCost, -1 - w.id); });
+}
+
+namespace {
+
+bool Passable(const Grid& g, int cx, int cz, const PathRequest& r) {
+  switch (g.At(cx, cz)) {
+    case Grid::Free:
+      return true;
+    case Grid::Door:
+      return r.doorsOpen;
+    case Grid::Laser:
+      return r.lasersOk;
+    case Grid::Blocked:
+      return false;
+  }
+  return false;
+}
+
+float StepCost(const Grid& g, int cx, int cz) {
+  float c = g.Danger(cx, cz);
+  if (g.At(cx, cz) == Grid::Laser) c += kLaserCost;
+  return c;
+}
+
+}  // namespace
+
+Path FindPath(const Grid& g, const PathRequest& r) {
+  Path out;
+  if (g.width() == 0) return out;
+  int sx, sz, gx, gz;
+  g.CellOf(r.from, sx, sz);
+  g.CellOf(r.to, gx, gz);
+  float within = r.arriveWithin;
+  if (!Passable(g, gx, gz, r)) within = std::max(within, g.cellSize() * 2.5f);
+  const Vec2 goal = r.to;
+  const size_t n = size_t(g.width()) * size_t(g.height());
+  std::vector<float> best(n, std::numeric_limits<float>::infinity());
+  std::vector<int> from(n, -1);
+  using Entry = std::pair<float, int>;  // estimate, cell
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+  const int start = g.Index(sx, sz);
+  best[size_t(start)] = 0;
+  open.push({Distance(g.Centre(sx, sz), goal), start});
+  int reached = -1;
+  while (!open.empty()) {
+    const auto [estimate, at] = open.top();
+    open.pop();
+    const int cx = at % g.width(), cz = at / g.width();
+    const float here = best[size_t(at)];
+    if (estimate - Distance(g.Centre(cx, cz), goal) > here + 1e-3f) continue;  // stale
+    if ((cx == gx && cz == gz) || (within > 0 && Distance(g.Centre(cx, cz), goal) <= within)) {
+      reached = at;
+      break;
+    }
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (dx == 0 && dz == 0) continue;
+        const int nx = cx + dx, nz = cz + dz;
+        if (!g.Inside(nx, nz) || !Passable(g, nx, nz, r)) continue;
+        // No corner cutting: a diagonal step needs both of its sides open.
+        if (dx != 0 && dz != 0 && (!Passable(g, cx + dx, cz, r) || !Passable(g, cx, cz + dz, r)))
+          continue;
+        const float step = (dx != 0 && dz != 0 ? 1.41421356f : 1.0f) * g.cellSize();
+        const float cost = here + step + StepCost(g, nx, nz);
+        const int ni = g.Index(nx, nz);
+        if (cost + 1e-4f < best[size_t(ni)]) {
+          best[size_t(ni)] = cost;
+          from[size_t(ni)] = at;
+          open.push({cost + Distance(g.Centre(nx, nz), goal), ni});
+        }
+      }
+  }
+  if (reached < 0) return out;
+  std::vector<int> cells;
+  for (int c = reached; c >= 0; c = from[size_t(c)]) cells.push_back(c);
+  std::reverse(cells.begin(), cells.end());
+  out.found = true;
+  out.cost = best[size_t(reached)];
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const int cx = cells[i] % g.width(), cz = cells[i] / g.width();
+    out.points.push_back(g.Centre(cx, cz));
+    if (i > 0) out.length += Distance(out.points[i - 1], out.points[i]);
+    if (g.At(cx, cz) == Grid::Laser) out.crossesLaser = true;
+    const float danger = g.Danger(cx, cz);
+    if (danger >= kFarCost && out.firstSeenAt < 0) {
+      out.firstSeenBy = g.DangerBy(cx, cz);
+      out.firstSeenAt = int(i);
+    }
+    if (danger >= kFarCost && danger < kSoonCost) out.dashLength += g.cellSize();
+    if (danger >= kSeenCost) ++out.seenCells;
+  }
+  return out;
+}
+
+std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec2 guardPos,
+                                       Vec2 from, float reach, const PathRequest& base,
+                                       const ApproachRules& rules) {
+  std::optional<Approach> chosen;
+  float chosenScore = std::numeric_limits<float>::infinity();
+  const Vec2 back = Normalized(guard.forward) * -1.0f;
+  for (float a : {0.0f, 40.0f, -40.0f, 80.0f, -80.0f}) {
+    const Vec2 p = guardPos + Rotated(back, a) * reach;
+    int cx, cz;
+    grid.CellOf(p, cx, cz);
+    if (grid.At(cx, cz) != Grid::Free || grid.Danger(cx, cz) >= kSoonCost) continue;
+    if (rules.opaque && !LineOfSight(p, guardPos, *rules.opaque)) continue;
+    bool rivalNearer = false;
+    for (Vec2 r : rules.rivals)
+      if (Distance(p, r) <= Distance(p, guardPos) + 0.3f) rivalNearer = true;
+    if (rivalNearer) continue;
+    PathRequest r = base;
+    r.from = from;
+    r.to = p;
+    Path path = FindPath(grid, r);
+    if (!path.Unseen()) continue;
+    // Further round to the guard's front is where it looks first when it turns.
+    const float score = path.cost + std::fabs(a) * 0.1f;
+    if (score < chosenScore) {
+      chosenScore = score;
+      chosen = Approach{p, std::fabs(a), std::move(path)};
+    }
+  }
+  return chosen;
+}
+
+float WeaponScore(const std::string& weapon, float range) {
+  const bool ranged = weapon != "MeleeAttack" && !weapon.empty();
+  return range + (ranged ? 4.0f : 0.0f);
+}
+
+}  // namespace bot
