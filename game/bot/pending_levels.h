@@ -20,13 +20,16 @@ inline constexpr std::string_view kNeedsKey =
 inline constexpr std::string_view kNeedsShot =
     "guards behind glass watch the only way: a host's shot is stopped by the first wall "
     "anywhere on its line, even beyond its target, so neither glass nor guard can be shot";
+inline constexpr std::string_view kNeedsLaserHost =
+    "a laser door kills the bare parasite that walks through it: the bot must bring a host it "
+    "can spare up to the beam (LaserDoorObject)";
 inline constexpr std::string_view kBotCaught =
     "the bot: caught and killed in the switchbacks, where guards wait past every bend; "
     "there is no retry before the lose popup";
 
 inline constexpr PendingLevel kPendingLevels[] = {
-    {5, kNeedsBoss},  {6, kNeedsKey},   {7, kNeedsKey},   {10, kNeedsBoss}, {13, kNeedsShot},
-    {15, kNeedsBoss}, {19, kNeedsKey},  {20, kNeedsBoss}, {21, kNeedsKey},  {22, kNeedsShot},
+    {5, kNeedsBoss},  {6, kNeedsKey},   {7, kNeedsKey},   {8, kNeedsLaserHost}, {10, kNeedsBoss}, {13, kNeedsShot},
+    {15, kNeedsBoss}, {16, kNeedsLaserHost}, {19, kNeedsKey},  {20, kNeedsBoss}, {21, kNeedsKey},  {22, kNeedsShot},
     {23, kBotCaught}, {24, kNeedsKey},  {25, kNeedsBoss}, {26, kNeedsKey},  {28, kNeedsKey},
     {29, kNeedsKey},  {30, kNeedsBoss},
 };

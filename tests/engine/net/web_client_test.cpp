@@ -114,7 +114,9 @@ TEST_F(WebClientTest, Failures_AreReportedWithTheirKind) {
   for (const Case& c : cases) {
     WebRequest q;
     q.url = c.url;
-    q.timeoutMs = 300;
+    // Only the slow route is meant to time out; the others get room for a loaded machine
+    // (the TLS handshake with a server that speaks none can take a while to fail).
+    q.timeoutMs = c.result == WebResponse::Result::TimedOut ? 300 : 2500;
     q.maxBytes = 1000;
     auto got = Fetch(q);
     ASSERT_TRUE(got) << c.url;

@@ -280,6 +280,26 @@ TEST_F(PlayerControllerTest, ATargetBehindAWallIsNotAttackedAndTheWallIsLogged) 
   EXPECT_NE(player_->FindTargetAttack(), nullptr);
 }
 
+// Every level is walled round, so a shot's line always ends at some wall: the guard in front
+// of that wall is what the shot meets first, and it is fought.
+TEST_F(PlayerControllerTest, ATargetInFrontOfAWallIsAttacked) {
+  MakePlayer();
+  player_->rangeAtkparasitic = 5;
+  EnemyBody* host = MakeBody({0, 0, 0}, "Host");
+  Wear(*player_, *host);
+  EnemyBody* guard = MakeBody({0, 0, 3}, "Guard");
+  engine::GameObject* wall = engine::GameObject::Create("Wall 8");
+  wall->SetLayer(engine::LayerMask::NameToLayer("Wall"));
+  wall->transform().SetPosition({0, 1, 6});
+  wall->AddComponent<engine::BoxCollider>()->SetSize({4, 2, 0.5f});
+  rt_->Frame();
+  engine::LogCapture log;
+  EXPECT_EQ(player_->FindTargetAttack(), &guard->transform());
+  EXPECT_FALSE(log.Contains(engine::LogLevel::Info, "Wall 8"));
+  rt_->RunFrames(2);
+  EXPECT_GE(static_cast<RecordingAttack*>(host->baseAttack.get())->calls, 1);
+}
+
 TEST_F(PlayerControllerTest, TheWornSkinIsTheOnlyActiveOneAndItsAnimatorDrivesThePlayer) {
   DataManager::currentSkin(SkinType::skin3);
   MakePlayer();
