@@ -13,6 +13,7 @@
 #include "engine/render/render_components.h"
 #include "engine/scene/scene_manager.h"
 #include "game/core/spawn_level_manager.h"
+#include "game/traps/door_object.h"
 
 namespace mapshot {
 
@@ -294,6 +295,17 @@ Image DrawMap(const engine::GameObject& mapRoot, float pixelsPerUnit) {
         canvas.Line(pa.x, pa.y, pb.x, pb.y, std::max(2.0f, s / 4), kTurn, s / 3);
         canvas.Ring(pa.x, pa.y, s * 0.5f, std::max(2.0f, s / 5), kTurn);
         canvas.Ring(pb.x, pb.y, s * 0.5f, std::max(2.0f, s / 5), kTurn);
+      }
+    } else if (go->CompareTag("Coin")) {
+      canvas.Disc(p.x, p.y, s * 0.35f + 1, kInk);
+      canvas.Disc(p.x, p.y, s * 0.35f, kWin);
+    } else if (go->CompareTag("Door")) {
+      // A one-way door: an arrow up the screen, the one way it lets the player through.
+      const DoorObject* door = go->GetComponent<DoorObject>();
+      if (door && door->oneInteract) {
+        const engine::Vector3 c = t.position();
+        canvas.FillPolygon({{c.x - 0.6f, c.z - 0.5f}, {c.x + 0.6f, c.z - 0.5f}, {c.x, c.z + 0.7f}},
+                           kWhite);
       }
     } else if (go->CompareTag("Key")) {
       canvas.Disc(p.x, p.y, s * 0.6f, kWin);
