@@ -311,7 +311,8 @@ class Checker {
     }
     std::string hint;
     if (locks > 0) hint += " (count the keys 'K' for the locked doors 'L')";
-    if (oneWays > 0) hint += " (a one-way door '^' shuts behind the player: nothing past it leads back)";
+    if (oneWays > 0)
+      hint += " (a one-way door '^' shuts behind the player: nothing past it leads back)";
     for (size_t g = 0; g < goals.size(); ++g)
       if (!reached[Index(goals[g])])
         Error(goals[g], goalNames[g] + " cannot be reached from the player start" + hint);
