@@ -5,6 +5,8 @@
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "game/traps/trap_support.h"
+#include "game/ui/ui_manager.h"
 
 ENGINE_REGISTER_COMPONENT(Coin) {
   t.Field("renderer", &Coin::renderer);
@@ -22,6 +24,14 @@ void Coin::Collect() {
   if (collider) collider->SetEnabled(false);
   if (explodeParticles) explodeParticles->Play();
   engine::Destroy(&gameObject(), kRemoveDelay);
+}
+
+void Coin::OnTriggerEnter(engine::Collider& other) {
+  if (picked_ || !traps::IsPlayer(other)) return;
+  picked_ = true;
+  Collect();
+  if (UIManager* hud = UIManager::Instance()) hud->UpdateCoin(1);
+  traps::PlayCatalogueSound(&SoundDatabase::pickCoin);
 }
 
 void SpawnFX::Start() { engine::Destroy(&gameObject(), lifetime); }

@@ -2,7 +2,9 @@
 // Small level pieces.
 //
 // Coin: a collectable coin; Collect() hides it, stops its collider, plays its burst and
-//   removes it 3 s later (for level events: no code calls it).
+//   removes it 3 s later. A coin a map places is picked up by walking into it: the player
+//   entering its trigger collects it, credits one coin to the purse (the HUD's
+//   UpdateCoin(1)) and plays the coin sound, once.
 // SpawnFX: a one-shot effect that removes itself `lifetime` seconds after its first frame
 //   and keeps facing away from the main camera.
 // Billboard: keeps looking at the main camera (world down as its up).
@@ -26,6 +28,10 @@ class Coin : public engine::Behaviour {
   engine::Ref<engine::ParticleSystem> explodeParticles;
 
   void Collect();
+  void OnTriggerEnter(engine::Collider& other) override;
+
+ private:
+  bool picked_ = false;
 };
 
 class SpawnFX : public engine::Behaviour {

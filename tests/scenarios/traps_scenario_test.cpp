@@ -3,7 +3,9 @@
 // the key switched off in the scene dump) and no door is opened yet. On level 13 the
 // guards behind the lowest windows see the parasite walk into the hall and shoot at it
 // through the glass: their shots break the pane, which lies in pieces (bodies of their own
-// named like the wall) afterwards.
+// named like the wall) afterwards. On level 6 the key room holds a line of coins just past
+// the key: walking on up into the room's far wall takes the coin in the middle, which is
+// gone from the scene three seconds later.
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,25 @@ TEST_F(TrapsScenarioTest, TheGuardsShotsBreakTheWindowsOnLevelThirteen) {
   });
   EXPECT_LT(walls, 4) << "a window is broken";
   EXPECT_GE(pieces, 2) << "and lies in pieces";
+}
+
+TEST_F(TrapsScenarioTest, WalkingOnPastTheKeyOnLevelSixTakesACoin) {
+  auto coins = [&] {
+    int n = 0;
+    EachObject([&](const nlohmann::json& o) { n += HasComponent(o, "Coin") ? 1 : 0; });
+    return n;
+  };
+  Run(WalkUp(0), 120, 6);
+  const int placed = coins();
+  ASSERT_GE(placed, 3) << "level 6 places its coins";
+  Run(WalkUp(4), 600, 6);
+  // The coin credits the purse through the HUD; a Main scene without one logs that it has
+  // none, which is the HUD's business, not the coin's.
+  for (const std::string& e : errors_)
+    if (e.find("UIManager == null") == std::string::npos) ADD_FAILURE() << e;
+  const int left = coins();
+  EXPECT_LT(left, placed) << "the coin the player walked into is collected and removed";
+  EXPECT_GE(left, placed - 2) << "only the coins on the way are taken";
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Checking a level that read cleanly: counts of starts, exits and bosses, closed edges,
 // straight door runs, clear patrol legs, and that every goal and key can be reached from
-// the player start (with the keys in reach opening locked doors).
+// the player start (with the keys in reach opening locked doors, and one-way doors shutting
+// behind the player).
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <tuple>
 
 #include "tools/levelc/level_source.h"
 
@@ -106,7 +109,7 @@ class Checker {
 
   // Door, laser and glass cells form straight runs, one piece per run.
   void CheckRuns() {
-    for (Tile t : {Tile::LockDoor, Tile::Door, Tile::LaserDoor, Tile::Glass}) {
+    for (Tile t : {Tile::LockDoor, Tile::Door, Tile::OneWayDoor, Tile::LaserDoor, Tile::Glass}) {
       std::vector<uint8_t> seen(Cells(), 0);
       for (Cell c : CellsOf(t)) {
         if (seen[Index(c)]) continue;
@@ -118,8 +121,26 @@ class Checker {
         if (!oneRow && !oneCol)
           Error(c, std::string("the '") + l_.CharAt(c) +
                        "' cells touching here are not one straight row or column");
+        else if (t == Tile::OneWayDoor && !OneWayAcross(group))
+          Error(c,
+                "a one-way door '^' lies across the way up the screen: a run along one row with "
+                "floor above and below every cell (it shuts behind a player going up)");
       }
     }
+  }
+
+  // A one-way door closes once the player is beyond it up the screen, so it must bar a
+  // way that runs up the screen.
+  bool OneWayAcross(const std::vector<Cell>& run) const {
+    for (Cell g : run) {
+      if (g.row != run.front().row) return false;
+      for (int dr : {-1, 1}) {
+        Cell n{g.col, g.row + dr};
+        if (!l_.InGrid(n) || !IsFloorTile(l_.TileAt(n)) || l_.TileAt(n) == Tile::OneWayDoor)
+          return false;
+      }
+    }
+    return true;
   }
 
   bool Blocks(Cell c, bool doorsOpen) const {
@@ -185,29 +206,49 @@ class Checker {
     }
   }
 
-  // Which cells the player reaches from the start with the given locked doors opened.
-  std::vector<uint8_t> Flood(const std::set<int>& openRuns) const {
+  // Numbers the runs of a door tile (one door per run): run index per cell, -1 elsewhere.
+  int NumberRuns(Tile t, std::vector<int>& runOf) const {
+    runOf.assign(Cells(), -1);
+    int runs = 0;
+    std::vector<uint8_t> numbered(Cells(), 0);
+    for (Cell c : CellsOf(t)) {
+      if (numbered[Index(c)]) continue;
+      for (Cell d : Fill({c}, numbered, [&](Cell n) { return l_.TileAt(n) == t; }))
+        runOf[Index(d)] = runs;
+      ++runs;
+    }
+    return runs;
+  }
+
+  // Where the player is in the walk through the level: which locked doors it has opened,
+  // which one-way doors it has gone through (each now shut behind it), which keys it has
+  // picked up, and the cell it stands on (the start, or the cell just past the last
+  // one-way door).
+  struct WalkState {
+    uint32_t open = 0, passed = 0, keys = 0;
+    Cell at;
+    auto Key() const { return std::tuple(open, passed, keys, at.col, at.row); }
+  };
+
+  // The cells the player can walk to from `s.at` without going through another door that
+  // changes the state: opened locked doors let it through, one-way doors do not (going
+  // through one is a step of the walk, and a passed one is shut).
+  std::vector<uint8_t> Flood(const WalkState& s) const {
     std::vector<uint8_t> seen(Cells(), 0);
-    Fill(CellsOf(Tile::Start), seen, [&](Cell n) {
-      bool open = l_.TileAt(n) == Tile::LockDoor && openRuns.count(doorRun_[Index(n)]);
-      return open || !Blocks(n, false);
+    Fill({s.at}, seen, [&](Cell n) {
+      if (l_.TileAt(n) == Tile::LockDoor) return ((s.open >> lockRun_[Index(n)]) & 1) != 0;
+      return l_.TileAt(n) != Tile::OneWayDoor && !Blocks(n, false);
     });
     return seen;
   }
 
   void CheckReachable() {
-    // Number the locked doors (one per run).
-    doorRun_.assign(Cells(), -1);
-    int runs = 0;
-    std::vector<uint8_t> numbered(Cells(), 0);
-    for (Cell c : CellsOf(Tile::LockDoor)) {
-      if (numbered[Index(c)]) continue;
-      for (Cell d : Fill({c}, numbered, [&](Cell n) { return l_.TileAt(n) == Tile::LockDoor; }))
-        doorRun_[Index(d)] = runs;
-      ++runs;
-    }
-    if (runs > 12) {
-      Error(l_.gridFirstLine, 0, "more than 12 locked doors; the checker gives up");
+    const int locks = NumberRuns(Tile::LockDoor, lockRun_);
+    const int oneWays = NumberRuns(Tile::OneWayDoor, oneWayRun_);
+    std::vector<Cell> keys = CellsOf(Tile::Key);
+    if (locks > 12 || oneWays > 12 || keys.size() > 12) {
+      Error(l_.gridFirstLine, 0,
+            "more than 12 locked doors, one-way doors or keys; the checker gives up");
       return;
     }
     std::vector<Cell> goals;
@@ -219,51 +260,72 @@ class Checker {
     for (auto& p : l_.pieces)
       if (p.kind == PieceKind::Boss)
         goals.push_back(p.cell), goalNames.push_back(std::string("the boss '") + p.label + "'");
-    std::vector<Cell> keys = CellsOf(Tile::Key);
 
-    // Any key opens any door, but a key spent on a door to nowhere is lost: try every
-    // set of doors the keys in reach could open, and take what any of them reaches.
+    // Any key opens any door, but a key spent on a door to nowhere is lost, and a one-way
+    // door leaves behind it whatever the player did not take along: walk every order of
+    // opening doors and going through one-way doors, and take what any of them reaches.
     std::vector<uint8_t> reached(Cells(), 0);
-    std::set<uint32_t> visited;
-    std::vector<uint32_t> stack{0};
+    std::set<std::tuple<uint32_t, uint32_t, uint32_t, int, int>> visited;
+    std::vector<WalkState> stack;
+    for (Cell s : CellsOf(Tile::Start)) stack.push_back({0, 0, 0, s});
     while (!stack.empty()) {
-      uint32_t mask = stack.back();
+      WalkState state = stack.back();
       stack.pop_back();
-      if (!visited.insert(mask).second) continue;
-      std::set<int> open;
-      for (int r = 0; r < runs; ++r)
-        if (mask & (1u << r)) open.insert(r);
-      std::vector<uint8_t> seen = Flood(open);
+      if (!visited.insert(state.Key()).second) continue;
+      std::vector<uint8_t> seen = Flood(state);
       for (size_t i = 0; i < seen.size(); ++i) reached[i] |= seen[i];
-      int keysHeld = 0;
-      for (Cell k : keys) keysHeld += seen[Index(k)];
-      if (int(open.size()) >= keysHeld) continue;
-      // Locked doors next to the area reached so far.
+      for (size_t k = 0; k < keys.size(); ++k)
+        if (seen[Index(keys[k])]) state.keys |= 1u << k;
+      const bool keyInHand = std::popcount(state.keys) > std::popcount(state.open);
       for (int r = 0; r < l_.rows; ++r)
         for (int c = 0; c < l_.cols; ++c) {
-          Cell cell{c, r};
-          int run = l_.TileAt(cell) == Tile::LockDoor ? doorRun_[Index(cell)] : -1;
-          if (run < 0 || (mask & (1u << run))) continue;
-          for (auto& step : kSteps) {
-            Cell n{c + step[0], r + step[1]};
-            if (l_.InGrid(n) && seen[Index(n)]) {
-              stack.push_back(mask | (1u << run));
-              break;
+          const Cell cell{c, r};
+          const Tile t = l_.TileAt(cell);
+          if (t == Tile::LockDoor && keyInHand) {
+            // A locked door next to the area reached so far takes one key.
+            const int run = lockRun_[Index(cell)];
+            if ((state.open >> run) & 1) continue;
+            for (auto& step : kSteps) {
+              Cell n{c + step[0], r + step[1]};
+              if (l_.InGrid(n) && seen[Index(n)]) {
+                WalkState next = state;
+                next.open |= 1u << run;
+                stack.push_back(next);
+                break;
+              }
             }
+          } else if (t == Tile::OneWayDoor) {
+            // Going through a one-way door up the screen: from the cell below to the one
+            // above, and the door shuts for good.
+            const int run = oneWayRun_[Index(cell)];
+            const Cell below{c, r + 1}, above{c, r - 1};
+            if ((state.passed >> run) & 1 || !l_.InGrid(below) || !seen[Index(below)] ||
+                !l_.InGrid(above) || Blocks(above, false))
+              continue;
+            WalkState next = state;
+            next.passed |= 1u << run;
+            next.at = above;
+            stack.push_back(next);
           }
         }
     }
+    std::string hint;
+    if (locks > 0) hint += " (count the keys 'K' for the locked doors 'L')";
+    if (oneWays > 0)
+      hint += " (a one-way door '^' shuts behind the player: nothing past it leads back)";
     for (size_t g = 0; g < goals.size(); ++g)
       if (!reached[Index(goals[g])])
-        Error(goals[g], goalNames[g] + " cannot be reached from the player start" +
-                            (runs > 0 ? " (count the keys 'K' for the locked doors 'L')" : ""));
+        Error(goals[g], goalNames[g] + " cannot be reached from the player start" + hint);
     for (Cell k : keys)
       if (!reached[Index(k)]) Error(k, "this key cannot be reached from the player start");
+    // A coin out of reach (in a sealed room, behind glass) is a promise the level breaks.
+    for (Cell c : CellsOf(Tile::Coin))
+      if (!reached[Index(c)]) Error(c, "this coin cannot be reached from the player start");
   }
 
   const LevelSource& l_;
   std::vector<Diagnostic>& diags_;
-  std::vector<int> doorRun_;
+  std::vector<int> lockRun_, oneWayRun_;
   bool ok_ = true;
 };
 

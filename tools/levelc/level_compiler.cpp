@@ -313,12 +313,12 @@ class Compiler {
 
   static std::string BossPath(const Piece& p) { return std::string("Enemies/Boss ") + p.letter; }
 
-  // A cell a boss can walk along its row: plain floor, or a label (a point, or a guard that
-  // will have walked off).
+  // A cell a boss can walk along its row: plain floor, a coin, or a label (a point, or a
+  // guard that will have walked off).
   bool Open(Cell c) const {
     if (!l_.InGrid(c)) return false;
     const Tile t = l_.TileAt(c);
-    return t == Tile::Floor || t == Tile::Label;
+    return t == Tile::Floor || t == Tile::Label || t == Tile::Coin;
   }
 
   // The boss's retreat waypoints, in the order it takes them: along its own row to the
@@ -421,6 +421,13 @@ class Compiler {
     for (const Run& r : RunsOf(l_, Tile::LockDoor))
       g["children"].push_back(RunPiece("LockDoor", r, 0));
     for (const Run& r : RunsOf(l_, Tile::Door)) g["children"].push_back(RunPiece("Door", r, 0));
+    // A one-way door is a sliding door that bars the way back once the player has gone
+    // through it up the screen (its runs lie across the way, so the door's z is the line).
+    for (const Run& r : RunsOf(l_, Tile::OneWayDoor)) {
+      json door = RunPiece("Door", r, 0);
+      door["components"] = json::array({{{"type", "DoorObject"}, {"oneInteract", true}}});
+      g["children"].push_back(door);
+    }
     for (const Run& r : RunsOf(l_, Tile::LaserDoor))
       g["children"].push_back(RunPiece("LaserDoor", r, 0));
     // The pane's mesh is centred on its object: the wall stands on the floor.
@@ -430,6 +437,11 @@ class Compiler {
       json tnt = Instance("TNT", "TNT");
       tnt["position"] = At(t);
       g["children"].push_back(tnt);
+    }
+    for (Cell c : CellsOf(Tile::Coin)) {
+      json coin = Instance("Coin", "Coin");
+      coin["position"] = At(c);
+      g["children"].push_back(coin);
     }
     int cameras = 0, turns = 0;
     for (auto& p : l_.pieces) {

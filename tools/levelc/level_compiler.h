@@ -16,7 +16,8 @@
 //   Enemies/                 "Enemy <kind>": the guard of its kind, facing its first way,
 //                            with "Path <mode>/Point n"; "Boss <kind>": the boss of its
 //                            kind (content/Bosses)
-//   Pieces/                  Key, LockDoor, Door, LaserDoor, GlassWall, TNT,
+//   Pieces/                  Key, LockDoor, Door (one-way: oneInteract), LaserDoor,
+//                            GlassWall, TNT, Coin,
 //                            SecurityCamera (StartPoint, EndPoint, Head/CircleCheck),
 //                            CameraTurn (StartRotate, EndRotate: their y angles are the
 //                            camera angles), "Hint <name>"

@@ -36,12 +36,16 @@ Tile TileOf(char c) {
       return Tile::LockDoor;
     case 'D':
       return Tile::Door;
+    case '^':
+      return Tile::OneWayDoor;
     case '~':
       return Tile::LaserDoor;
     case 'G':
       return Tile::Glass;
     case 'T':
       return Tile::TNT;
+    case '$':
+      return Tile::Coin;
     default:
       return Tile::Label;
   }

@@ -13,9 +13,9 @@
 //   #..X..#                           // X end point, W win point, S player start
 //   #..W..#                           // # wall, = low cover, . floor, space: nothing
 //   #.a.b.#                           // K key, L locked door, D sliding door,
-//   #..1..#                           // ~ laser door, G glass wall, T TNT barrel
-//   #..S..#                           // any other character: a label, defined below
-//   #######
+//   #..1..#                           // ~ laser door, G glass wall, T TNT barrel,
+//   #.$S$.#                           // ^ one-way door, $ coin; any other character:
+//   #######                           // a label, defined below
 //   end
 //   1 enemy D rewind a b              // a guard that walks S-a-b and back
 //
@@ -47,20 +47,22 @@ struct Cell {
 
 // What a grid character stands for.
 enum class Tile {
-  Void,       // ' '  no floor
-  Floor,      // '.'
-  Wall,       // '#'
-  Cover,      // '='  waist-high crates: block walking, not sight
-  Start,      // 'S'
-  WinPoint,   // 'W'
-  EndPoint,   // 'X'
-  Key,        // 'K'
-  LockDoor,   // 'L'  a straight run of them is one door
-  Door,       // 'D'  sliding door, a run is one door
-  LaserDoor,  // '~'  a run is one laser door
-  Glass,      // 'G'  a run is one glass wall
-  TNT,        // 'T'
-  Label,      // anything else: a floor cell named in the piece list
+  Void,        // ' '  no floor
+  Floor,       // '.'
+  Wall,        // '#'
+  Cover,       // '='  waist-high crates: block walking, not sight
+  Start,       // 'S'
+  WinPoint,    // 'W'
+  EndPoint,    // 'X'
+  Key,         // 'K'
+  LockDoor,    // 'L'  a straight run of them is one door
+  Door,        // 'D'  sliding door, a run is one door
+  OneWayDoor,  // '^'  sliding door that shuts for good behind a player going up the screen
+  LaserDoor,   // '~'  a run is one laser door
+  Glass,       // 'G'  a run is one glass wall
+  TNT,         // 'T'
+  Coin,        // '$'  a coin the player picks up (floor otherwise)
+  Label,       // anything else: a floor cell named in the piece list
 };
 
 // The tile of a grid character (Label for every character that is not a fixed symbol).

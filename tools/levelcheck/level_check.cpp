@@ -276,6 +276,16 @@ class MapChecker {
     for (engine::GameObject* e : Tagged(root, "Enemy")) CheckPatrol(*e);
     int n = 0;
     for (engine::GameObject* k : Tagged(root, "Key")) Walk(from, *k, "key " + std::to_string(++n));
+    // Coins: each one in reach (one note for all of them, there are many).
+    const std::vector<engine::GameObject*> coins = Tagged(root, "Coin");
+    int reached = 0;
+    for (engine::GameObject* c : coins) {
+      if (Reachable(from, c->transform().position()))
+        ++reached;
+      else
+        Fail("coin ('" + c->HierarchyPath() + "') cannot be reached from the PlayerStart");
+    }
+    if (!coins.empty()) report_.notes.push_back(std::to_string(reached) + " coins in reach");
   }
 
   // A boss has its retreat waypoints, each on the mesh and reachable from where it stands.

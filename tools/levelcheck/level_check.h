@@ -2,8 +2,8 @@
 // The level checker: loads the map of every level record, reports every content error
 // the engine logs while building it (each names the file and the object), builds the
 // map's navigation mesh and checks that the player can walk from its start to the win
-// point and on to the end point (to the boss on boss levels) and to every key, with
-// complete paths. It also checks the map against the catalogues: the enemy kinds it
+// point and on to the end point (to the boss on boss levels), to every key and every
+// coin, with complete paths. It also checks the map against the catalogues: the enemy kinds it
 // places have character records, and it has a boss exactly when its level record says
 // it is a boss level.
 //

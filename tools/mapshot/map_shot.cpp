@@ -13,6 +13,7 @@
 #include "engine/render/render_components.h"
 #include "engine/scene/scene_manager.h"
 #include "game/core/spawn_level_manager.h"
+#include "game/traps/door_object.h"
 
 namespace mapshot {
 
@@ -25,6 +26,7 @@ struct Rgba {
 constexpr Rgba kBackground{0.12f, 0.13f, 0.19f, 1};
 constexpr Rgba kStart{0.13f, 0.77f, 0.37f, 1};
 constexpr Rgba kWin{0.98f, 0.80f, 0.08f, 1};
+constexpr Rgba kCoin{1.0f, 200 / 255.0f, 61 / 255.0f, 1};  // the coin's own gold
 constexpr Rgba kEnd{0.38f, 0.65f, 0.98f, 1};
 constexpr Rgba kWhite{1, 1, 1, 1};
 constexpr Rgba kInk{0.07f, 0.08f, 0.1f, 1};
@@ -294,6 +296,17 @@ Image DrawMap(const engine::GameObject& mapRoot, float pixelsPerUnit) {
         canvas.Line(pa.x, pa.y, pb.x, pb.y, std::max(2.0f, s / 4), kTurn, s / 3);
         canvas.Ring(pa.x, pa.y, s * 0.5f, std::max(2.0f, s / 5), kTurn);
         canvas.Ring(pb.x, pb.y, s * 0.5f, std::max(2.0f, s / 5), kTurn);
+      }
+    } else if (go->CompareTag("Coin")) {
+      canvas.Disc(p.x, p.y, s * 0.35f + 1, kInk);
+      canvas.Disc(p.x, p.y, s * 0.35f, kCoin);
+    } else if (go->CompareTag("Door")) {
+      // A one-way door: an arrow up the screen, the one way it lets the player through.
+      const DoorObject* door = go->GetComponent<DoorObject>();
+      if (door && door->oneInteract) {
+        const engine::Vector3 c = t.position();
+        canvas.FillPolygon({{c.x - 0.6f, c.z - 0.5f}, {c.x + 0.6f, c.z - 0.5f}, {c.x, c.z + 0.7f}},
+                           kWhite);
       }
     } else if (go->CompareTag("Key")) {
       canvas.Disc(p.x, p.y, s * 0.6f, kWin);

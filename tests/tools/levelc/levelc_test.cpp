@@ -17,9 +17,11 @@
 #include "game/enemies/boss.h"
 #include "game/enemies/boss_camera.h"
 #include "game/traps/camera_object.h"
+#include "game/traps/door_object.h"
 #include "game/traps/laser_door_object.h"
 #include "game/traps/mesh_destroy.h"
 #include "game/traps/rotate_camera_object.h"
+#include "game/traps/small_pieces.h"
 #include "tests/support/test_runtime.h"
 #include "tools/levelc/level_compiler.h"
 #include "tools/levelc/level_source.h"
@@ -186,6 +188,81 @@ TEST(Levelc_Source, Pieces_KeepTheirLabelsCellsAndPatrols) {
   ASSERT_EQ(enemy->points.size(), 1u);
   EXPECT_EQ(level.Find('a')->kind, levelc::PieceKind::Point);
   EXPECT_EQ(level.Find('a')->cell, (levelc::Cell{2, 4}));
+}
+
+TEST(Levelc_Source, CoinsAreFloor_AndAOneWayDoorLetsThePlayerThroughUpTheScreen) {
+  // The only way to the lift goes through a one-way door; coins lie on the way.
+  const std::string source =
+      "map\n"
+      "#######\n"
+      "#..X..#\n"
+      "#..W..#\n"
+      "###^###\n"
+      "#.$$$.#\n"
+      "#..S..#\n"
+      "#######\n"
+      "end\n";
+  EXPECT_EQ(Join(Problems(source)), "");
+  // The door lets the player through going up; one that must be passed going down (the
+  // start above it) keeps the player out of the lower half.
+  const std::string downward =
+      "map\n"
+      "#######\n"
+      "#..S..#\n"
+      "#.....#\n"
+      "###^###\n"
+      "#..W..#\n"
+      "#..X..#\n"
+      "#######\n"
+      "end\n";
+  EXPECT_NE(Join(Problems(downward)).find("the win point 'W' cannot be reached"),
+            std::string::npos);
+  // A coin sealed off from the player is a fault too.
+  const std::string sealed = Replace(source, "#..X..#\n#..W..#", "#$#X..#\n###W..#");
+  EXPECT_NE(Join(Problems(sealed)).find("level_09.txt:3:2: error: this coin cannot be reached"),
+            std::string::npos)
+      << Join(Problems(sealed));
+}
+
+TEST(Levelc_Source, AKeyBehindAOneWayDoor_CannotBeCarriedBackToItsLockedDoor) {
+  // The key lies in a dead end past a one-way door; its locked door is back below.
+  const std::string source =
+      "map\n"
+      "#######\n"
+      "#..X..#\n"
+      "#..W..#\n"
+      "###L###\n"
+      "#K#...#\n"
+      "#^#...#\n"
+      "#..S..#\n"
+      "#######\n"
+      "end\n";
+  const std::string problems = Join(Problems(source));
+  EXPECT_NE(problems.find("the win point 'W' cannot be reached"), std::string::npos) << problems;
+  EXPECT_NE(problems.find("one-way door '^' shuts behind the player"), std::string::npos)
+      << problems;
+  EXPECT_EQ(problems.find("this key cannot be reached"), std::string::npos)
+      << "the key itself is reached\n"
+      << problems;
+  // Through an ordinary sliding door the player comes back with the key.
+  EXPECT_EQ(Join(Problems(Replace(source, "^", "D"))), "");
+}
+
+TEST(Levelc_Source, AOneWayDoorMustLieAcrossTheWayUpTheScreen) {
+  const std::string source =
+      "map\n"
+      "#######\n"
+      "#..X..#\n"
+      "#..W..#\n"
+      "#.....#\n"
+      "#^#####\n"
+      "#^....#\n"
+      "#..S..#\n"
+      "#######\n"
+      "end\n";
+  EXPECT_NE(Join(Problems(source)).find("level_09.txt:6:2: error: a one-way door '^' lies across"),
+            std::string::npos)
+      << Join(Problems(source));
 }
 
 // ---- compiled maps, as the engine builds them -------------------------------------------
@@ -407,6 +484,44 @@ TEST(Levelc_Layers, NamedLayersAreWrittenOnlyWhenGiven) {
   std::string named = levelc::CompileLevel(level, 1);
   EXPECT_NE(named.find("\"layer\":\"Wall\""), std::string::npos);
   EXPECT_NE(named.find("\"layer\":\"Ground\""), std::string::npos);
+}
+
+TEST_F(LevelcCompileTest, CoinsAndOneWayDoors_AreTheirTrapsOnTheirCells) {
+  const std::string source =
+      "map\n"
+      "#######\n"
+      "#..X..#\n"
+      "#..W..#\n"
+      "###^###\n"
+      "#.$.$.#\n"
+      "##DDD##\n"
+      "#..S..#\n"
+      "#######\n"
+      "end\n";
+  engine::GameObject* root = Build(source);
+  ASSERT_NE(root, nullptr);
+  std::vector<engine::GameObject*> coins = engine::GameObject::FindGameObjectsWithTag("Coin");
+  ASSERT_EQ(coins.size(), 2u);
+  ExpectNear(coins[0]->transform().position(), Centre(2, 4), "first coin");
+  ExpectNear(coins[1]->transform().position(), Centre(4, 4), "second coin");
+  for (engine::GameObject* c : coins) {
+    EXPECT_EQ(c->name(), "Coin");
+    EXPECT_NE(c->GetComponent<Coin>(), nullptr);
+  }
+  std::vector<engine::GameObject*> doors = engine::GameObject::FindGameObjectsWithTag("Door");
+  ASSERT_EQ(doors.size(), 2u);
+  for (engine::GameObject* d : doors) {
+    auto* door = d->GetComponent<DoorObject>();
+    ASSERT_NE(door, nullptr);
+    const bool upper = d->transform().position().z > Centre(3, 4).z;
+    SCOPED_TRACE(upper ? "the one-way door" : "the sliding door");
+    EXPECT_EQ(door->oneInteract, upper);
+    // Across the way up, so that "beyond it" is up the screen.
+    ExpectNear(d->transform().right(), {1, 0, 0}, "along x");
+    ASSERT_TRUE(door->doorBox);
+    EXPECT_FALSE(door->doorBox->enabled()) << "the way back starts open";
+    EXPECT_EQ(door->anims.size(), 2u) << "the template's own references are kept";
+  }
 }
 
 }  // namespace

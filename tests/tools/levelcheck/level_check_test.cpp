@@ -26,7 +26,12 @@ TEST(LevelCheck_GameMaps, EveryLevelRecordHasAMapThatPasses) {
   levelcheck::CheckReport report = levelcheck::CheckLevels(o);
   EXPECT_EQ(report.levels.size(), 30u);
   EXPECT_EQ(report.failures(), 0) << AllErrors(report);
-  for (auto& l : report.levels) EXPECT_FALSE(l.notes.empty()) << l.map;
+  int withCoins = 0;
+  for (auto& l : report.levels) {
+    EXPECT_FALSE(l.notes.empty()) << l.map;
+    for (auto& n : l.notes) withCoins += n.find(" coins in reach") != std::string::npos;
+  }
+  EXPECT_GT(withCoins, 0) << "the coins the maps place are walked to";
 }
 
 class LevelCheckFixtureTest : public ::testing::Test {
@@ -44,6 +49,7 @@ TEST_F(LevelCheckFixtureTest, GoodMap_Passes) {
   EXPECT_NE(std::find(notes.begin(), notes.end(), "1 locked doors opened by their keys"),
             notes.end())
       << "the key before the door opens it, and the win point behind it is reached";
+  EXPECT_NE(std::find(notes.begin(), notes.end(), "1 coins in reach"), notes.end());
 }
 
 TEST_F(LevelCheckFixtureTest, BrokenMaps_EveryProblemNamesTheMapAndTheObject) {
@@ -66,6 +72,7 @@ TEST_F(LevelCheckFixtureTest, BrokenMaps_EveryProblemNamesTheMapAndTheObject) {
       "Maps/Level 2: locked door 'Level 2/Pieces/LockDoor' is reached, but no order of the keys "
       "opens every locked door",
       "Maps/Level 2: key 'Level 2/Pieces/Key' is never reached, whatever doors open",
+      "Maps/Level 2: coin ('Level 2/Pieces/Coin') cannot be reached from the PlayerStart",
       "Maps/Level 3: the level record is a boss level (fightBoss) but the map holds no boss",
       "Maps/Level 3: a boss level has a WinPoint: the player could leave without the fight",
       "Maps/Level 4: a map with no level record in Data/LevelDatabase",

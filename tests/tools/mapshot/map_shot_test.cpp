@@ -1,4 +1,5 @@
-// The map picture: size from the map's extent, the far end at the top, points marked.
+// The map picture: size from the map's extent, the far end at the top, points and coins
+// marked.
 
 #include "tools/mapshot/map_shot.h"
 
@@ -61,6 +62,12 @@ TEST(MapShot_Draw, FixtureMap_SizedByItsExtent_StartBelowTheWinPoint) {
   EXPECT_GT(start.y, win.y + 40);    // the far end is at the top
   EXPECT_NEAR(start.x, win.x, 3.0);  // both on the middle column
   EXPECT_NEAR(start.x, img.width / 2.0, 3.0);
+  // The coin (2 units east of the middle, 1 up from the start) is a small gold dot.
+  Centroid coin = Find(img, 255, 200, 61);
+  ASSERT_GT(coin.count, 0);
+  EXPECT_NEAR(coin.x, img.width / 2.0 + 20, 2.0);
+  EXPECT_NEAR(coin.y, start.y - 10, 2.0);
+  EXPECT_LT(coin.count, 60) << "a dot, not a disc the size of a key";
 }
 
 TEST(MapShot_Write, WritesAPng_AndNamesAMissingMap) {
