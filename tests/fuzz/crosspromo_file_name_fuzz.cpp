@@ -1,0 +1,37 @@
+// The name a downloaded medium is stored under, from any URL. A name it returns is one
+// plain path segment: not empty, not hidden (so never "." or ".."), no separator, no
+// control character, only letters, digits, '.', '-' and '_', and within the length limit.
+// A refusal says why.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "game/crosspromo/cross_adv_media.h"
+
+namespace {
+
+bool Plain(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '-' || c == '_';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string url(reinterpret_cast<const char*>(data), size);
+  std::string error;
+  const std::optional<std::string> name = crosspromo::SafeMediaFileName(url, error);
+  if (!name) {
+    if (error.empty()) std::abort();
+    return 0;
+  }
+  if (name->empty() || name->size() > crosspromo::kMaxFileNameBytes || (*name)[0] == '.' ||
+      name->find("..") != std::string::npos)
+    std::abort();
+  for (unsigned char c : *name)
+    if (!Plain(c)) std::abort();  // also rules out '/', '\\', ':' and control characters
+  return 0;
+}
