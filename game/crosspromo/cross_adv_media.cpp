@@ -40,6 +40,28 @@ std::string PercentDecode(const std::string& s) {
   return out;
 }
 
+uint32_t BigEndian32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// Every chunk of a PNG (after its signature) must lie inside the file. stb_image sizes its
+// buffer from a chunk's declared length before it reads the chunk, so a few hundred bytes
+// claiming a huge IDAT would cost gigabytes. Empty when the chunks fit, else the reason.
+std::string PngChunksOutsideTheFile(const unsigned char* data, size_t size) {
+  size_t at = 8;
+  while (at < size) {
+    if (size - at < 12) return "a PNG chunk is cut short";
+    const uint32_t length = BigEndian32(data + at);
+    const std::string type(reinterpret_cast<const char*>(data + at + 4), 4);
+    if (length > size - at - 12)
+      return "PNG chunk '" + type + "' claims " + std::to_string(length) +
+             " bytes, past the end of the file";
+    at += 12 + size_t(length);
+    if (type == "IEND") break;
+  }
+  return {};
+}
+
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
@@ -139,6 +161,12 @@ engine::UITexturePtr DecodeAdvertImage(const std::string& bytes, std::string& er
     error = "the image is " + std::to_string(w) + " x " + std::to_string(h) +
             ", more than the game takes";
     return nullptr;
+  }
+  if (png) {
+    if (const std::string why = PngChunksOutsideTheFile(data, bytes.size()); !why.empty()) {
+      error = "the image does not decode (" + why + ")";
+      return nullptr;
+    }
   }
   int dw = 0, dh = 0;
   std::unique_ptr<unsigned char, void (*)(void*)> pixels(

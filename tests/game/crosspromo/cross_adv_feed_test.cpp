@@ -220,6 +220,10 @@ TEST_F(CrossAdvFeedTest, Images_DecodeOnlyWhenTheirHeaderSaysPngOrJpegWithinTheL
     hugePng[16 + i] = char((5000 >> (24 - 8 * i)) & 0xff);
     hugePng[20 + i] = char((5000 >> (24 - 8 * i)) & 0xff);
   }
+  std::string liarPng = png;  // a few bytes whose IDAT chunk claims a gigabyte
+  const size_t idat = liarPng.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  liarPng.replace(idat - 4, 4, std::string("\x40\x00\x00\x00", 4));
   struct Case {
     const char* path;
     std::string bytes;
@@ -232,6 +236,7 @@ TEST_F(CrossAdvFeedTest, Images_DecodeOnlyWhenTheirHeaderSaysPngOrJpegWithinTheL
       {"/i/broken.png", png.substr(0, 8) + std::string(40, 'z'), "header is broken"},
       {"/i/broken.jpg", std::string("\xff\xd8\xff\xe0", 4) + std::string(40, 'z'), "JPEG"},
       {"/i/cut.png", png.substr(0, png.size() / 2), "does not decode"},
+      {"/i/liar.png", liarPng, "'IDAT' claims 1073741824 bytes, past the end of the file"},
   };
   std::vector<std::string> urls;
   for (const Case& c : cases) {
