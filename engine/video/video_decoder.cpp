@@ -42,10 +42,15 @@ std::string AvError(int code) {
   return text;
 }
 
-void QuietLibraryLog() {
-  // The decoder reports its own errors; FFmpeg's console chatter would not reach the log.
+void SetUpLibrary() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+  std::call_once(once, [] {
+    // The decoder reports its own errors; FFmpeg's console chatter would not reach the log.
+    av_log_set_level(AV_LOG_QUIET);
+    // FFmpeg sizes some tables from counts a file declares (an MP4 claiming millions of
+    // samples got a 1.6 GB index from under a kilobyte); no block of its may pass this.
+    av_max_alloc(kVideoMaxAllocBytes);
+  });
 }
 
 }  // namespace
@@ -105,7 +110,7 @@ double VideoDecoder::duration() const { return impl_->duration; }
 void VideoDecoder::Close() { impl_->Close(); }
 
 bool VideoDecoder::Open(const std::string& path, std::string& error, const VideoLimits& limits) {
-  QuietLibraryLog();
+  SetUpLibrary();
   Impl& I = *impl_;
   I.Close();
   I.path = path;

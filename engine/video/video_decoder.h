@@ -7,7 +7,9 @@
 // bounded: local files only (no network or other protocol inside a file, no playlists
 // that point at other files), the MP4/QuickTime and Matroska/WebM containers, the usual
 // web codecs (H.264, H.265, MPEG-4 part 2, VP8, VP9, AV1), and a largest picture size.
-// Anything else fails to open with an error that says what was wrong.
+// FFmpeg's single allocations are capped (kVideoMaxAllocBytes, set for the whole process
+// when the first decoder opens), so a file cannot make it size a table from a count it
+// merely declares. Anything else fails to open with an error that says what was wrong.
 //
 //   engine::VideoDecoder d;
 //   std::string error;
@@ -15,6 +17,7 @@
 //   double pts;
 //   while (d.NextFrame(pts, error) == VideoDecoder::Result::Frame) d.CopyFrame(texture);
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +25,10 @@
 #include "engine/ui/ui_texture.h"
 
 namespace engine {
+
+// Largest block FFmpeg may allocate at once: well above a 1920 x 1080 picture, a packet of
+// a downloaded advert (at most 16 MB) or the index of such a file.
+inline constexpr size_t kVideoMaxAllocBytes = size_t(64) << 20;
 
 struct VideoLimits {
   int maxWidth = 1920;

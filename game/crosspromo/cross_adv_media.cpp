@@ -40,6 +40,53 @@ std::string PercentDecode(const std::string& s) {
   return out;
 }
 
+uint32_t BigEndian32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// A PNG's chunks, each checked to lie inside the file: stb_image sizes its buffer from a
+// chunk's declared length before it reads the chunk, so a few hundred bytes claiming a
+// huge IDAT would cost gigabytes.
+struct PngChunks {
+  std::string error;  // empty when every chunk fits
+  std::string idat;   // the compressed picture: every IDAT chunk's bytes, joined
+};
+
+PngChunks ReadPngChunks(const unsigned char* data, size_t size) {
+  PngChunks out;
+  size_t at = 8;  // after the signature
+  while (at < size) {
+    if (size - at < 12) {
+      out.error = "a PNG chunk is cut short";
+      return out;
+    }
+    const uint32_t length = BigEndian32(data + at);
+    const std::string type(reinterpret_cast<const char*>(data + at + 4), 4);
+    if (length > size - at - 12) {
+      out.error = "PNG chunk '" + type + "' claims " + std::to_string(length) +
+                  " bytes, past the end of the file";
+      return out;
+    }
+    if (type == "IDAT") out.idat.append(reinterpret_cast<const char*>(data + at + 8), length);
+    at += 12 + size_t(length);
+    if (type == "IEND") break;
+  }
+  return out;
+}
+
+// True when the compressed picture inflates to more than a w x h PNG can hold. stb_image
+// inflates into a buffer it keeps doubling, whatever the header says, so a small file of
+// zeros compressed could cost gigabytes. The bound is generous: 8 bytes a pixel (16-bit
+// RGBA) and the row filter bytes and rounding of the seven interlace passes.
+bool InflatesPastThePicture(const std::string& idat, int w, int h) {
+  const size_t bound = 8 * (size_t(w) + 8) * (size_t(h) + 8);
+  const std::unique_ptr<char[]> out(new char[bound]);
+  if (stbi_zlib_decode_buffer(out.get(), int(bound), idat.data(), int(idat.size())) >= 0)
+    return false;
+  const char* why = stbi_failure_reason();
+  return why && std::strcmp(why, "output buffer limit") == 0;
+}
+
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
@@ -139,6 +186,16 @@ engine::UITexturePtr DecodeAdvertImage(const std::string& bytes, std::string& er
     error = "the image is " + std::to_string(w) + " x " + std::to_string(h) +
             ", more than the game takes";
     return nullptr;
+  }
+  if (png) {
+    PngChunks chunks = ReadPngChunks(data, bytes.size());
+    if (chunks.error.empty() && InflatesPastThePicture(chunks.idat, w, h))
+      chunks.error = "its picture data inflates past what " + std::to_string(w) + " x " +
+                     std::to_string(h) + " pixels hold";
+    if (!chunks.error.empty()) {
+      error = "the image does not decode (" + chunks.error + ")";
+      return nullptr;
+    }
   }
   int dw = 0, dh = 0;
   std::unique_ptr<unsigned char, void (*)(void*)> pixels(

@@ -38,7 +38,10 @@ std::optional<std::string> SafeMediaFileName(const std::string& url, std::string
 
 // Decodes a PNG or JPEG (told by its first bytes, whatever the server called it) into a
 // texture, bottom row first. Nothing (with the reason) for any other format, a picture
-// past the size limit (from its header) or a file that does not decode.
+// past the size limit (from its header) or a file that does not decode, which includes a
+// PNG whose chunks claim more bytes than the file holds or whose picture data inflates
+// past what its header's size can hold (both checked before decoding: the decoder would
+// size its buffers from the claim, or keep growing them).
 engine::UITexturePtr DecodeAdvertImage(const std::string& bytes, std::string& error);
 
 // Writes all bytes to `folder/name`, where `name` is a safe file name from above; false

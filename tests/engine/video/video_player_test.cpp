@@ -1,7 +1,13 @@
 #include "engine/video/video_player.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -159,6 +165,58 @@ TEST_F(VideoTest, Decoder_DamagedFilesEndOrFailWithinBounds) {
       EXPECT_FALSE(error.empty()) << what;
     }
   }
+}
+
+// Peak resident memory of this process so far, in MB.
+int64_t PeakResidentMb() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return int64_t(use.ru_maxrss) / 1024;
+}
+
+void PutBigEndian32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char((value >> (24 - 8 * i)) & 0xff);
+}
+
+// A small MP4 whose sample tables claim 67 million samples of one size made
+// FFmpeg build a 1.6 GB index while opening it. FFmpeg's blocks are capped, so it opens
+// (or fails) without that, and what opens yields no more pictures than the file holds.
+TEST_F(VideoTest, Decoder_DeclaredSampleCountsDoNotSizeTheIndex) {
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t stsc = bytes.find("stsc"), stsz = bytes.find("stsz");
+  ASSERT_NE(stsc, std::string::npos);
+  ASSERT_NE(stsz, std::string::npos);
+  PutBigEndian32(bytes, stsc + 16, 0x7374636f);  // samples in the first chunk
+  PutBigEndian32(bytes, stsz + 8, 237);          // every sample 237 bytes...
+  PutBigEndian32(bytes, stsz + 12, 0x04000003);  // ...and 67 million of them
+  const std::string file = dir + "/claims.mp4";
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+  const int64_t before = PeakResidentMb();
+  VideoDecoder d;
+  std::string error;
+  if (d.Open(file, error)) {
+    engine::UITexture tex(d.width(), d.height());
+    double pts = 0;
+    int frames = 0;
+    while (d.NextFrame(pts, error) == VideoDecoder::Result::Frame && frames <= video.frames) {
+      d.CopyFrame(tex);
+      ++frames;
+    }
+    EXPECT_LE(frames, video.frames);
+  } else {
+    EXPECT_NE(error.find(file), std::string::npos) << error;
+  }
+  EXPECT_LT(PeakResidentMb() - before, 256)
+      << "MB more at the peak for a " << bytes.size() << "-byte file";
+  // The cap itself, now that a decoder has opened.
+  void* block = av_malloc(engine::kVideoMaxAllocBytes + 1);
+  EXPECT_EQ(block, nullptr);
+  av_free(block);
 }
 
 class VideoPlayerTest : public VideoTest {

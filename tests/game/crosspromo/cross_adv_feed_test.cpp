@@ -214,12 +214,22 @@ TEST(CrossAdvFeedUrlTest, IsBuiltFromTheSettingWithEscaping) {
 }
 
 TEST_F(CrossAdvFeedTest, Images_DecodeOnlyWhenTheirHeaderSaysPngOrJpegWithinTheLimit) {
-  std::string png = PngBytes(4, 4, 1, 2, 3);
-  std::string hugePng = png;  // the header claims 5000 x 5000
-  for (int i = 0; i < 4; ++i) {
-    hugePng[16 + i] = char((5000 >> (24 - 8 * i)) & 0xff);
-    hugePng[20 + i] = char((5000 >> (24 - 8 * i)) & 0xff);
-  }
+  // A PNG whose header claims another size than its picture data has.
+  auto withHeaderSize = [](std::string bytes, uint32_t w, uint32_t h) {
+    for (int i = 0; i < 4; ++i) {
+      bytes[16 + i] = char((w >> (24 - 8 * i)) & 0xff);
+      bytes[20 + i] = char((h >> (24 - 8 * i)) & 0xff);
+    }
+    return bytes;
+  };
+  const std::string png = PngBytes(4, 4, 1, 2, 3);
+  const std::string hugePng = withHeaderSize(png, 5000, 5000);
+  // A 1024 x 1024 picture under a header saying 3 x 2: its data inflates to 3 MB.
+  const std::string bombPng = withHeaderSize(PngBytes(1024, 1024, 9, 9, 9), 3, 2);
+  std::string liarPng = png;  // a few bytes whose IDAT chunk claims a gigabyte
+  const size_t idat = liarPng.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  liarPng.replace(idat - 4, 4, std::string("\x40\x00\x00\x00", 4));
   struct Case {
     const char* path;
     std::string bytes;
@@ -232,6 +242,8 @@ TEST_F(CrossAdvFeedTest, Images_DecodeOnlyWhenTheirHeaderSaysPngOrJpegWithinTheL
       {"/i/broken.png", png.substr(0, 8) + std::string(40, 'z'), "header is broken"},
       {"/i/broken.jpg", std::string("\xff\xd8\xff\xe0", 4) + std::string(40, 'z'), "JPEG"},
       {"/i/cut.png", png.substr(0, png.size() / 2), "does not decode"},
+      {"/i/liar.png", liarPng, "'IDAT' claims 1073741824 bytes, past the end of the file"},
+      {"/i/bomb.png", bombPng, "inflates past what 3 x 2 pixels hold"},
   };
   std::vector<std::string> urls;
   for (const Case& c : cases) {
