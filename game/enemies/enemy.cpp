@@ -544,6 +544,10 @@ void Enemy::SetLook(engine::Color color, const engine::MeshPtr& mesh) {
 
 void Enemy::Attack() {
   if (!allowAtk) return;
+  // The attack clip's event calls this too, at the moment of the blow it shows. The swing
+  // it animates was started by the frame's own check, and the weapon is still cooling down:
+  // a second start would land a second blow and restart the cooldown on top of the first.
+  if (baseAttack && baseAttack->doAtk) return;
   engine::Log::Info("ATK");
   engine::Transform* target = follow_target.get();
   if (!target && last_target) {

@@ -166,6 +166,9 @@ class Enemy : public BaseCharacter,
 
   // BaseCharacter
   void Move(engine::Vector3) override {}
+  // Strikes the quarry (or a living last target). Called by the frame and by the attack
+  // clip's event; does nothing while the weapon's `doAtk` is set, so the weapon's cooldown
+  // bounds the blows whoever asks.
   void Attack() override;
   void LoadCharaterData(const CharacterStatData* statData) override;
   // IDamageable, IHost, IControllable, IMindControlled
