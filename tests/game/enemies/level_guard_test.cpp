@@ -211,3 +211,45 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace {
+
+enum class Halt { OwnerDies, LevelWon };
+
+struct HaltCase {
+  const char* name;
+  Halt halt;
+};
+void PrintTo(const HaltCase& c, std::ostream* os) { *os << c.name; }
+
+class HaltedAlly : public ::testing::TestWithParam<HaltCase> {};
+
+// The attack clip loops on after the guard stops, and its event asks the guard to strike.
+TEST_P(HaltedAlly, StrikesNoMoreOnceItHasStopped) {
+  Yard yard;
+  Enemy* ally = yard.Spawn("Thug", {0, 0, 0});
+  yard.rt.Frame();
+  Victim* owner = yard.Target({0, 0, -3}, "Player", false);
+  ally->OnControlled(&owner->gameObject());
+  Victim* boss = yard.Target({0, 0, 1.5f}, "Boss");
+  ASSERT_TRUE([&] {
+    for (int i = 0; i < 60 * 5 && boss->hitTimes.size() < 2; ++i) yard.rt.Frame();
+    return boss->hitTimes.size() == 2;
+  }()) << "the ally fights";
+  if (GetParam().halt == Halt::OwnerDies)
+    owner->isDead = true;
+  else
+    Enemy::SetLevelWon(true);
+  // A blow already winding up still lands.
+  yard.rt.RunFrames(20);
+  const size_t landed = boss->hitTimes.size();
+  yard.rt.RunFrames(60 * 5);
+  EXPECT_EQ(boss->hitTimes.size(), landed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Halts, HaltedAlly,
+                         ::testing::Values(HaltCase{"OwnerDies", Halt::OwnerDies},
+                                           HaltCase{"LevelWon", Halt::LevelWon}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+}  // namespace
