@@ -216,9 +216,10 @@ void Enemy::LoadCharaterData(const CharacterStatData* statData) {
 
 // ---- the frame ----
 
+bool Enemy::Halted() const { return (owner && owner->isDead) || isDead || LevelWon(); }
+
 void Enemy::Update() {
-  const bool ownerDead = owner && owner->isDead;
-  if (ownerDead || isDead || LevelWon()) {
+  if (Halted()) {
     if (rb) rb->SetVelocity(engine::Vector3::zero());
     StopAttack();
     return;
@@ -544,6 +545,13 @@ void Enemy::SetLook(engine::Color color, const engine::MeshPtr& mesh) {
 
 void Enemy::Attack() {
   if (!allowAtk) return;
+  // The attack clip's event calls this too, at the moment of the blow it shows. The swing
+  // it animates was started by the frame's own check, and the weapon is still cooling down:
+  // a second start would land a second blow and restart the cooldown on top of the first.
+  if (baseAttack && baseAttack->doAtk) return;
+  // The clip also goes on looping after the guard has stopped (its owner died, the level was
+  // won, it died), and a stopped guard strikes no more.
+  if (Halted()) return;
   engine::Log::Info("ATK");
   engine::Transform* target = follow_target.get();
   if (!target && last_target) {

@@ -166,6 +166,9 @@ class Enemy : public BaseCharacter,
 
   // BaseCharacter
   void Move(engine::Vector3) override {}
+  // Strikes the quarry (or a living last target). Called by the frame and by the attack
+  // clip's event; does nothing while the weapon's `doAtk` is set, so the weapon's cooldown
+  // bounds the blows whoever asks, nor once the guard has halted.
   void Attack() override;
   void LoadCharaterData(const CharacterStatData* statData) override;
   // IDamageable, IHost, IControllable, IMindControlled
@@ -215,6 +218,8 @@ class Enemy : public BaseCharacter,
   void UpdateFollow();
   void UpdateConfused();
   void UpdateMindControl();
+  // Its owner is dead, it is dead or the level is won: it neither moves nor attacks.
+  bool Halted() const;
   // Aim point with the memory rule shared by the chase and by following the owner.
   engine::Vector3 RememberedAim();
   void StopAttack();

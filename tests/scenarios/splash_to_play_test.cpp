@@ -123,7 +123,7 @@ TEST_F(SplashToPlayTest, LosingLevelOneLeavesItToBePlayedAgain) {
     {"frame": 840, "type": "drag", "x": 340, "y": 1500},
     {"frame": 890, "type": "up", "x": 340, "y": 1500}
   ])",
-                                                      1270, 1, "", "Preload");
+                                                      1900, 1, "", "Preload");
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   ASSERT_EQ(FramesOf(topics, "CLICK_TO_PLAY").size(), 1u);
   const std::vector<int64_t> loses = FramesOf(topics, "LOSES");

@@ -111,7 +111,8 @@ constexpr const char* kWalkIntoItsView = R"([
   ])";
 
 TEST_F(StealthScenarioTest, WalkingIntoTheThugsViewGetsTheParasiteChasedStruckAndKilled) {
-  const std::vector<scenario::TopicLine> topics = Run(kWalkIntoItsView, 900, 1);
+  // A blow a second of 25 against 300 hit points: twelve blows, some 12 s after the first.
+  const std::vector<scenario::TopicLine> topics = Run(kWalkIntoItsView, 1500, 1);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   // Unseen while it walks up the side; struck only once it stepped in front.
   const size_t firstStrike = IndexOf(logs_, "ATK");
