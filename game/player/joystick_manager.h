@@ -22,5 +22,4 @@ class JoystickManager : public SingletonComponent<JoystickManager> {
 
   // Arrows / WASD (each -1, 0 or 1) plus the gamepad stick, clamped to length 1.
   static engine::Vector2 KeyboardAxis();
-
 };

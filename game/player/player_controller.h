@@ -34,6 +34,7 @@
 #include "engine/timing/disposable.h"
 #include "engine/tween/tween_handle.h"
 #include "game/combat/base_attack.h"
+#include "game/combat/player_health.h"
 #include "game/core/data/main_skill.h"
 #include "game/core/data/skill_data_object.h"
 #include "game/enemies/enemy.h"
@@ -41,7 +42,6 @@
 #include "game/player/base_character.h"
 #include "game/player/character_interfaces.h"
 #include "game/player/noise_emitter.h"
-#include "game/combat/player_health.h"
 #include "game/player/player_skin.h"
 
 enum class PlayerState : int32_t { normal = 0, parasitic = 1 };

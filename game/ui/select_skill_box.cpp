@@ -59,8 +59,7 @@ void PlayCollectCoin() {
 }
 
 // Draws `count` skills from `pool` without repeats, taking them out of it.
-std::vector<SkillDataObject> DrawWithoutRepeats(std::vector<SkillDataObject>& pool,
-                                                size_t count) {
+std::vector<SkillDataObject> DrawWithoutRepeats(std::vector<SkillDataObject>& pool, size_t count) {
   std::vector<SkillDataObject> drawn;
   engine::RandomSource& random = engine::Runtime::Current().random();
   while (drawn.size() < count && !pool.empty()) {
@@ -106,8 +105,10 @@ void SelectSkillSlot::OnClickBuy() {
     return;
   }
   if (DataManager::Gold() < price) return;
-  if (UIManager* hud = UIManager::Instance()) hud->UpdateCoin(-price);
-  else DataManager::Gold(DataManager::Gold() - price);
+  if (UIManager* hud = UIManager::Instance())
+    hud->UpdateCoin(-price);
+  else
+    DataManager::Gold(DataManager::Gold() - price);
   Observer::Instance().Notify(ObserverName::SELLECT_SKILL, this);
 }
 
@@ -151,11 +152,11 @@ bool SelectSkillBox::EnoughSkills(size_t rounds) const {
   const size_t have = Catalogue().size();
   const size_t need = selectSkillSlots.size() * rounds;
   if (!selectSkillSlots.empty() && have >= need) return true;
-  engine::Log::Warning("SelectSkillBox: the skill catalogue holds " + std::to_string(have) +
-                       " skills, " + std::to_string(need) + " needed for " +
-                       std::to_string(selectSkillSlots.size()) + " cards" +
-                       (rounds > 1 ? " and a redraw" : "") +
-                       (rounds > 1 ? "; the redraw is refused" : "; play starts without the offer"));
+  engine::Log::Warning(
+      "SelectSkillBox: the skill catalogue holds " + std::to_string(have) + " skills, " +
+      std::to_string(need) + " needed for " + std::to_string(selectSkillSlots.size()) + " cards" +
+      (rounds > 1 ? " and a redraw" : "") +
+      (rounds > 1 ? "; the redraw is refused" : "; play starts without the offer"));
   return false;
 }
 
@@ -193,14 +194,15 @@ void SelectSkillBox::StartPulse() {
   pulseTimer_.Dispose();
   engine::Timers& timers = engine::Runtime::Current().timers();
   pulseDelay_ = timers.After(this, kPulseDelay, [this, order]() mutable {
-    pulseTimer_ = engine::Runtime::Current().timers().Interval(this, kPulsePeriod, [this, order]() mutable {
-      if (order.empty()) return;
-      if (order[pulseIndex_]) order[pulseIndex_]->ScaleEffect();
-      if (++pulseIndex_ >= order.size()) {
-        Helper::DisruptiveListFree(order);
-        pulseIndex_ = 0;
-      }
-    });
+    pulseTimer_ =
+        engine::Runtime::Current().timers().Interval(this, kPulsePeriod, [this, order]() mutable {
+          if (order.empty()) return;
+          if (order[pulseIndex_]) order[pulseIndex_]->ScaleEffect();
+          if (++pulseIndex_ >= order.size()) {
+            Helper::DisruptiveListFree(order);
+            pulseIndex_ = 0;
+          }
+        });
   });
 }
 
@@ -209,8 +211,9 @@ void SelectSkillBox::ChangeRandomItem() {
   RestartAnims();
   skillDatas = Catalogue();
   std::erase_if(skillDatas, [this](const SkillDataObject& s) {
-    return std::any_of(randomSkill.begin(), randomSkill.end(),
-                       [&](const SkillDataObject& shown) { return shown.skillType == s.skillType; });
+    return std::any_of(randomSkill.begin(), randomSkill.end(), [&](const SkillDataObject& shown) {
+      return shown.skillType == s.skillType;
+    });
   });
   DrawAndLoad();
 }

@@ -413,7 +413,8 @@ void UIManager::BossWinTimeline() {
   });
   After(kBossCrossAt, [this, stillWon] {
     if (!stillWon()) return;
-    PopUpWinBoss* victory = popUpWin ? popUpWin->GetComponentInChildren<PopUpWinBoss>(true) : nullptr;
+    PopUpWinBoss* victory =
+        popUpWin ? popUpWin->GetComponentInChildren<PopUpWinBoss>(true) : nullptr;
     auto afterCross = [self = engine::Ref<UIManager>(this)] {
       if (!self) return;
       self->After(kAfterCross, [self] {
@@ -455,8 +456,9 @@ void UIManager::OnLoses(const std::any&) {
     if (win || !lose) return;
     if (IsBossLevel(DataManager::CurrentLevel())) {
       SetActive(popUpLosesBoss, true);
-      if (PopUpBossLose* popup =
-              popUpLosesBoss ? popUpLosesBoss->GetComponentInChildren<PopUpBossLose>(true) : nullptr)
+      if (PopUpBossLose* popup = popUpLosesBoss
+                                     ? popUpLosesBoss->GetComponentInChildren<PopUpBossLose>(true)
+                                     : nullptr)
         popup->Show();
     } else {
       SetActive(popUpLoses, true);
@@ -465,7 +467,8 @@ void UIManager::OnLoses(const std::any&) {
 }
 
 void UIManager::SetLoseButtonsInteractable(bool on) {
-  for (const engine::Ref<engine::Button>* b : {&btnRevive, &btnNothank, &btnNothankBoss, &btnReviveBoss})
+  for (const engine::Ref<engine::Button>* b :
+       {&btnRevive, &btnNothank, &btnNothankBoss, &btnReviveBoss})
     if (*b) (*b)->interactable = on;
 }
 
@@ -517,6 +520,10 @@ void UIManager::OnClickRestart() {
 void UIManager::OnClickNext() { ReloadScene(); }
 
 void UIManager::ReloadScene() {
-  engine::SceneManager& scenes = engine::Runtime::Current().scenes();
-  if (engine::Scene* active = scenes.GetActiveScene()) scenes.LoadScene(active->buildIndex());
+  // On the next frame: a load asked for outside a frame (a scripted tap) would take effect
+  // at once and destroy the button still delivering its click.
+  engine::Runtime::Current().timers().NextFrame(this, [] {
+    engine::SceneManager& scenes = engine::Runtime::Current().scenes();
+    if (engine::Scene* active = scenes.GetActiveScene()) scenes.LoadScene(active->buildIndex());
+  });
 }

@@ -121,10 +121,10 @@ class HudTest : public ::testing::Test {
     facade->enableAds = true;
     facade->selectedAdvertiser = &ads_;
     engine::GameObject* listeners = engine::GameObject::Create("Topics");
-    for (const char* topic :
-         {ObserverName::CLICK_TO_PLAY, ObserverName::OPEN_SELLECT_SKILL, ObserverName::SELLECT_SKILL,
-          ObserverName::SELLECT_SKILL_COMPLETE, ObserverName::KILL_HOST, ObserverName::NEW_HOST,
-          ObserverName::WIN, ObserverName::LOSES, ObserverName::REVIVE}) {
+    for (const char* topic : {ObserverName::CLICK_TO_PLAY, ObserverName::OPEN_SELLECT_SKILL,
+                              ObserverName::SELLECT_SKILL, ObserverName::SELLECT_SKILL_COMPLETE,
+                              ObserverName::KILL_HOST, ObserverName::NEW_HOST, ObserverName::WIN,
+                              ObserverName::LOSES, ObserverName::REVIVE}) {
       TopicListener* l = listeners->AddComponent<TopicListener>();
       l->topic = topic;
       l->log = &published_;

@@ -46,6 +46,7 @@ class MainSceneRun : public ::testing::Test {
     o.level = level;
     o.inputFile = input;
     o.traceFile = dir_ + "/trace.jsonl";
+    o.settings = settings_;
     EXPECT_EQ(app::Run(o), 0);
     std::vector<TopicLine> topics;
     logs_.clear();
@@ -81,6 +82,8 @@ class MainSceneRun : public ::testing::Test {
 
   std::string tag_;
   std::string dir_;
+  // Content setting overrides for the next Run ("key=value").
+  std::vector<std::string> settings_;
   std::vector<std::string> errors_;
   // The last run's log lines, their text (still JSON-escaped) as `name`.
   std::vector<TopicLine> logs_;

@@ -85,7 +85,8 @@ struct OffCase {
   int level;
 };
 
-class OfferSwitchedOff : public SelectSkillBoxTest, public ::testing::WithParamInterface<OffCase> {};
+class OfferSwitchedOff : public SelectSkillBoxTest,
+                         public ::testing::WithParamInterface<OffCase> {};
 
 TEST_P(OfferSwitchedOff, StartsPlayAtOnceWithoutShowingTheBox) {
   const OffCase c = GetParam();

@@ -28,8 +28,8 @@ class UIManagerTest : public HudTest {
   }
   void Win(bool boss) { Observer::Instance().Notify(ObserverName::WIN, boss); }
   bool AllLoseButtons(bool interactable) const {
-    for (const auto* b : {&hud_->btnRevive, &hud_->btnNothank, &hud_->btnReviveBoss,
-                          &hud_->btnNothankBoss})
+    for (const auto* b :
+         {&hud_->btnRevive, &hud_->btnNothank, &hud_->btnReviveBoss, &hud_->btnNothankBoss})
       if (!*b || (*b)->interactable != interactable) return false;
     return true;
   }
@@ -38,14 +38,14 @@ class UIManagerTest : public HudTest {
 TEST_F(UIManagerTest, TheSceneWiresEveryPartTheFlowUses) {
   ASSERT_TRUE(Load(1));
   for (bool wired :
-       {bool(hud_->mainCanvas), bool(hud_->goldCanvas), bool(hud_->mainUICanvasGroup),
-        bool(hud_->levelText), bool(hud_->goldText), bool(hud_->lvTextOnLose),
-        bool(hud_->enemyAmountText), bool(hud_->btnKillHost), bool(hud_->btnShowSetting),
-        bool(hud_->btnRevive), bool(hud_->btnNothank), bool(hud_->btnReviveBoss),
-        bool(hud_->btnNothankBoss), bool(hud_->popUpWin), bool(hud_->popUpEndLevel),
-        bool(hud_->popUpLoses), bool(hud_->popUpLosesBoss), bool(hud_->handKillHostTut),
-        bool(hud_->enemyAmountGob), bool(hud_->keyUI), bool(hud_->damageOverlay),
-        bool(hud_->goldParticle), bool(hud_->hpBoss), bool(hud_->player)})
+       {bool(hud_->mainCanvas),      bool(hud_->goldCanvas),     bool(hud_->mainUICanvasGroup),
+        bool(hud_->levelText),       bool(hud_->goldText),       bool(hud_->lvTextOnLose),
+        bool(hud_->enemyAmountText), bool(hud_->btnKillHost),    bool(hud_->btnShowSetting),
+        bool(hud_->btnRevive),       bool(hud_->btnNothank),     bool(hud_->btnReviveBoss),
+        bool(hud_->btnNothankBoss),  bool(hud_->popUpWin),       bool(hud_->popUpEndLevel),
+        bool(hud_->popUpLoses),      bool(hud_->popUpLosesBoss), bool(hud_->handKillHostTut),
+        bool(hud_->enemyAmountGob),  bool(hud_->keyUI),          bool(hud_->damageOverlay),
+        bool(hud_->goldParticle),    bool(hud_->hpBoss),         bool(hud_->player)})
     EXPECT_TRUE(wired);
   EXPECT_EQ(hud_->levelText->text, "Level 1");
   EXPECT_FALSE(Active(hud_->btnShowShop)) << "the shop waits for the first boss";
@@ -105,8 +105,7 @@ TEST_P(WinOnAnOrdinaryLevel, AdvancesTheCountersOnceAndOpensTheEndScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByInterstitialPosition, WinOnAnOrdinaryLevel,
-                         ::testing::Values(WinCase{1, true}, WinCase{0, false},
-                                           WinCase{2, false}));
+                         ::testing::Values(WinCase{1, true}, WinCase{0, false}, WinCase{2, false}));
 
 TEST_F(UIManagerTest, ARatingLevelHoldsTheEndScreenAndTheCountersUntilTheDialogCloses) {
   ASSERT_TRUE(Load(1));
