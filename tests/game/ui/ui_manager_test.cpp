@@ -58,6 +58,19 @@ TEST_F(UIManagerTest, TheSceneWiresEveryPartTheFlowUses) {
   EXPECT_EQ(hud_->enemyAmountText->text, "1") << "level 1 has one thug";
 }
 
+TEST_F(UIManagerTest, TheToggleHidesTheHudButItselfAndBringsItBack) {
+  ASSERT_TRUE(Load(1));
+  hud_->buttonActiveUI->Press();
+  EXPECT_FALSE(hud_->goldCanvas->enabled());
+  EXPECT_FLOAT_EQ(hud_->mainCanvasGroup->alpha, 0);
+  EXPECT_FLOAT_EQ(hud_->canvasGroupTool->alpha, 0);
+  EXPECT_TRUE(Active(hud_->buttonActiveUI));
+  hud_->buttonActiveUI->Press();
+  EXPECT_TRUE(hud_->goldCanvas->enabled());
+  EXPECT_FLOAT_EQ(hud_->mainCanvasGroup->alpha, 1);
+  EXPECT_FLOAT_EQ(hud_->canvasGroupTool->alpha, 1);
+}
+
 struct WinCase {
   int position;          // IntersConfigPosition
   bool winInterstitial;  // asked for before the end screen
