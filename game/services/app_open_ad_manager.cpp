@@ -37,7 +37,7 @@ ENGINE_REGISTER_COMPONENT(CustomMediationAppOpenAds) {
 }
 
 ENGINE_REGISTER_COMPONENT(LoadOpenAdsAfterLoadFlashScreen) {
-  t.Field("skipMinLoadingTime", &LoadOpenAdsAfterLoadFlashScreen::skipMinLoadingTime);
+  t.Field("sceneAutoLoad", &LoadOpenAdsAfterLoadFlashScreen::sceneAutoLoad);
   t.Method("SkipFlashScreen", &LoadOpenAdsAfterLoadFlashScreen::SkipFlashScreen);
 }
 
@@ -230,6 +230,9 @@ void AppOpenAdManager::OnApplicationPause(bool paused) {
 // The splash screen's part.
 
 void LoadOpenAdsAfterLoadFlashScreen::Start() {
+  if (!sceneAutoLoad) sceneAutoLoad = gameObject().GetComponent<SceneAutoLoad>();
+  if (sceneAutoLoad)
+    sceneAutoLoad->onLoadingProgress.AddListener(*this, [this](float p) { OnLoadingProgress(p); });
   GameUtils::AddHandler(this, &LoadOpenAdsAfterLoadFlashScreen::OnAppOpenAdMessage);
 }
 
@@ -243,8 +246,7 @@ void LoadOpenAdsAfterLoadFlashScreen::OnLoadingProgress(float /*progress*/) {
 }
 
 void LoadOpenAdsAfterLoadFlashScreen::SkipFlashScreen() {
-  skipMinLoadingTime = true;
-  OnSkipFlashScreen.Invoke();
+  if (sceneAutoLoad) sceneAutoLoad->skipMinLoadingTime = true;
 }
 
 void LoadOpenAdsAfterLoadFlashScreen::OnAppOpenAdMessage(

@@ -21,6 +21,7 @@
 #include "game/frame/game_messages.h"
 #include "game/frame/i_service.h"
 #include "game/frame/tovane_singleton.h"
+#include "game/screens/scene_loading.h"
 #include "game/services/advertisements.h"
 
 struct AppOpenAdvertiserSettings {
@@ -106,15 +107,14 @@ class AppOpenAdManager : public Tovane::Singleton<AppOpenAdManager>, public ISer
 // and ends the splash wait when the advert closes.
 class LoadOpenAdsAfterLoadFlashScreen : public engine::Behaviour {
  public:
-  // The loader's "go on without the minimum wait" switch; the loader reads it (or listens
-  // to OnSkipFlashScreen).
-  bool skipMinLoadingTime = false;
-  engine::Event<> OnSkipFlashScreen;
+  // The splash loader (empty: the one on this object, taken on the first frame).
+  engine::Ref<SceneAutoLoad> sceneAutoLoad;
 
   void Start() override;
   void OnDestroy() override;
   // What the loader's progress event calls.
   void OnLoadingProgress(float progress);
+  // Lets the loaded scene activate without waiting out the minimum time.
   void SkipFlashScreen();
 
  private:

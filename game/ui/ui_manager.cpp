@@ -161,6 +161,14 @@ void UIManager::Start() {
   if (btnShowShop) btnShowShop->onClick.AddListener([this] { ShowShop(); });
   if (btnShowSetting) btnShowSetting->onClick.AddListener([this] { OnClickShowSetting(); });
   if (buttonActiveUI) buttonActiveUI->onClick.AddListener([this] { ToggleHud(); });
+  // The lose popups' buttons are the HUD's: bound here unless their content binds them.
+  auto bind = [](const engine::Ref<engine::Button>& button, std::function<void()> fn) {
+    if (button && button->onClick.calls.empty()) button->onClick.AddListener(std::move(fn));
+  };
+  bind(btnRevive, [this] { OnClickRevive(); });
+  bind(btnReviveBoss, [this] { OnClickRevive(); });
+  bind(btnNothank, [this] { OnClickRestart(); });
+  bind(btnNothankBoss, [this] { OnClickRestart(); });
 
   const int level = DataManager::CurrentLevel();
   const LevelDataObject* current = LevelRecord(level);

@@ -161,8 +161,11 @@ TEST(Runner_Headless, ASceneNameNoFileCanHaveIsReported) {
 
 TEST(Runner_Headless, SameSeedGivesIdenticalTraces) {
   std::string dir = testing_support::MakeTempDir("runner");
+  // Each run starts from an empty data folder of its own: the splash starts the services,
+  // and a second launch from the same folder (the second of a day) logs differently.
   for (const char* name : {"a", "b"}) {
     app::RunOptions o = HeadlessOptions(dir);
+    o.dataDir = dir + "/" + name + "-data";
     o.traceFile = dir + "/" + name + ".jsonl";
     ASSERT_EQ(app::Run(o), 0);
   }

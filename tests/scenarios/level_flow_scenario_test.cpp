@@ -22,8 +22,9 @@ namespace {
 using scenario::TopicLine;
 
 // Start, choose the first card, put the tutorial away, then walk up behind the thug
-// (taking it) and on up to the lift; at frame 1080 the end screen's button, at 1140 a
-// touch on level 2.
+// (taking it) and on up to the lift; at frame 1080 the reward screen's "no thanks" (the
+// closing transition then loads level 2, about three seconds later), at 1320 a touch on
+// level 2.
 constexpr const char* kWinAndGoOn = R"([
     {"frame": 30, "type": "down", "x": 540, "y": 1500},
     {"frame": 32, "type": "up", "x": 540, "y": 1500},
@@ -36,9 +37,9 @@ constexpr const char* kWinAndGoOn = R"([
     {"frame": 620, "type": "down", "x": 540, "y": 1500},
     {"frame": 623, "type": "drag", "x": 540, "y": 1300},
     {"frame": 820, "type": "up", "x": 540, "y": 1300},
-    {"frame": 1080, "type": "click", "path": "GameHUD/WinPopup/Panel/Next"},
-    {"frame": 1140, "type": "down", "x": 540, "y": 1500},
-    {"frame": 1142, "type": "up", "x": 540, "y": 1500}
+    {"frame": 1080, "type": "click", "path": "PopUpWin/Panel/NoThanks"},
+    {"frame": 1320, "type": "down", "x": 540, "y": 1500},
+    {"frame": 1322, "type": "up", "x": 540, "y": 1500}
   ])";
 
 // Start, put the tutorial away, walk up the side and across the thug's front; the thug
@@ -54,7 +55,7 @@ std::string LoseThen(const std::string& button) {
     {"frame": 380, "type": "drag", "x": 540, "y": 1300},
     {"frame": 470, "type": "drag", "x": 340, "y": 1500},
     {"frame": 520, "type": "up", "x": 340, "y": 1500},
-    {"frame": 1050, "type": "click", "path": "GameHUD/LosePopup/Panel/)" +
+    {"frame": 1050, "type": "click", "path": "PopUpLose/Panel/)" +
          button + R"("},
     {"frame": 1110, "type": "down", "x": 540, "y": 1500},
     {"frame": 1112, "type": "up", "x": 540, "y": 1500}
@@ -98,7 +99,7 @@ class LevelFlowScenarioTest : public scenario::MainSceneRun {
 TEST_F(LevelFlowScenarioTest, WinningLevelOneThroughTheSkillOfferAdvancesTheCountersOnce) {
   Prefs([](engine::PreferencesStore& p) { p.SetInt("GOLD", 100); });
   OfferSkillsFromLevelOne();
-  const std::vector<TopicLine> topics = Run(kWinAndGoOn, 1200, 1);
+  const std::vector<TopicLine> topics = Run(kWinAndGoOn, 1400, 1);
   // The skills' own idle and attack clips are not in the content yet: the player reports
   // each one it cannot load and keeps its own. Nothing else may go wrong.
   std::erase_if(errors_, [](const std::string& line) {
@@ -121,7 +122,7 @@ TEST_F(LevelFlowScenarioTest, WinningLevelOneThroughTheSkillOfferAdvancesTheCoun
   // A scripted tap lands between frames: the trace counts it on the frame before.
   EXPECT_EQ(chosen[0], 149) << "the card's tap";
   EXPECT_EQ(FramesOf(topics, "SELLECT_SKILL_COMPLETE")[0], 149) << "play starts with the choice";
-  EXPECT_EQ(FramesOf(topics, "CLICK_TO_PLAY").back(), 1140);
+  EXPECT_EQ(FramesOf(topics, "CLICK_TO_PLAY").back(), 1320);
   EXPECT_EQ(MainLoads(), 2) << "the end screen loaded the scene again";
 
   Prefs([](engine::PreferencesStore& p) {

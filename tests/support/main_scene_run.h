@@ -1,6 +1,7 @@
 #pragma once
-// A headless run of the Main scene from an input script, for the scenario tests: the
-// trace's topics in order, its log lines and its error log lines.
+// A headless run of the Main scene (or another first scene, such as the splash) from an
+// input script, for the scenario tests: the trace's topics in order, its scene events,
+// its log lines and its error log lines.
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,11 @@ class MainSceneRun : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // Runs the Main scene on `level` with the script for `frames` frames, over `contentDir`
-  // (the game's content when empty); the scene is dumped to dumpFile() at the end.
+  // (the game's content when empty); the scene is dumped to dumpFile() at the end. A
+  // level of 0 leaves the saved progress as it is; `scene` is the first scene.
   std::vector<TopicLine> Run(const std::string& script, int64_t frames, int level,
-                             const std::string& contentDir = "") {
+                             const std::string& contentDir = "",
+                             const std::string& scene = "Main") {
     const std::string input = dir_ + "/input.json";
     std::ofstream(input) << script;
     app::RunOptions o;
@@ -41,15 +44,16 @@ class MainSceneRun : public ::testing::Test {
     o.contentDir = contentDir.empty() ? testing_support::ContentDir() : contentDir;
     o.dumpSceneFile = dumpFile();
     o.dataDir = dir_ + "/data";
-    o.scene = "Main";
+    o.scene = scene;
     o.quiet = true;
-    o.level = level;
+    if (level > 0) o.level = level;
     o.inputFile = input;
     o.traceFile = dir_ + "/trace.jsonl";
     o.settings = settings_;
     EXPECT_EQ(app::Run(o), 0);
     std::vector<TopicLine> topics;
     logs_.clear();
+    scenes_.clear();
     std::ifstream trace(o.traceFile);
     for (std::string line; std::getline(trace, line);) {
       // Lines start {"frame":N,"t":...,"kind":"..." (docs/trace.md).
@@ -60,6 +64,14 @@ class MainSceneRun : public ::testing::Test {
         topics.push_back({line.substr(at, line.find('"', at) - at), frame});
       }
       if (line.find(R"("level":"error")") != std::string::npos) errors_.push_back(line);
+      if (line.find(R"("kind":"scene")") != std::string::npos) {
+        // {"frame":N,...,"kind":"scene","event":"activated","name":"Main"}
+        const auto field = [&line](const std::string& key) {
+          const size_t at = line.find(key) + key.size();
+          return line.substr(at, line.find('"', at) - at);
+        };
+        scenes_.push_back({field(R"("event":")") + " " + field(R"("name":")"), frame});
+      }
       if (line.find(R"("kind":"log")") != std::string::npos) {
         const std::string key = R"("text":")";
         const size_t at = line.find(key) + key.size();
@@ -87,6 +99,8 @@ class MainSceneRun : public ::testing::Test {
   std::vector<std::string> errors_;
   // The last run's log lines, their text (still JSON-escaped) as `name`.
   std::vector<TopicLine> logs_;
+  // The last run's scene events as "event scene" ("activated Main").
+  std::vector<TopicLine> scenes_;
 };
 
 }  // namespace scenario

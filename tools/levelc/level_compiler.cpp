@@ -341,14 +341,20 @@ class Compiler {
     return g;
   }
 
-  json RunPiece(const char* name, const Run& run, float height, float thickness, const char* colour,
-                bool transparent, bool unlit) const {
+  // An instance of a piece's template (content/Traps/) at a cell or on a run.
+  static json Instance(const std::string& name, const char* tmpl) {
     json o = Object(name);
-    o["tag"] = name;
-    o["position"] = Vec(run.centre.x, 0, run.centre.z);
+    o["template"] = std::string("Traps/") + tmpl;
+    return o;
+  }
+
+  // Door, laser and glass templates are one unit long along their local x: the instance
+  // is turned along the run and stretched to its length.
+  json RunPiece(const char* name, const Run& run, float y) const {
+    json o = Instance(name, name);
+    o["position"] = Vec(run.centre.x, y, run.centre.z);
     if (run.yaw != 0) o["rotation"] = Vec(0, run.yaw, 0);
-    AddChild(o, Body(Vec(0, height / 2, 0),
-                     Mesh("box", Vec(run.length, height, thickness), colour, transparent, unlit)));
+    o["scale"] = Vec(run.length, 1, 1);
     return o;
   }
 
@@ -356,32 +362,27 @@ class Compiler {
     json g = Object("Pieces");
     g["children"] = json::array();
     for (Cell k : CellsOf(Tile::Key)) {
-      json key = Object("Key");
-      key["tag"] = "Key";
+      json key = Instance("Key", "Key");
       key["position"] = At(k);
-      AddChild(key, Body(Vec(0, 0.7f, 0),
-                         Mesh("box", Vec(0.45f, 0.45f, 0.45f), "#FFD23F", false, true), 45));
       g["children"].push_back(key);
     }
     for (const Run& r : RunsOf(l_, Tile::LockDoor))
-      g["children"].push_back(RunPiece("LockDoor", r, kWallHeight, 0.4f, "#8B5A2B", false, false));
-    for (const Run& r : RunsOf(l_, Tile::Door))
-      g["children"].push_back(RunPiece("Door", r, kWallHeight, 0.3f, "#9CA3AF", false, false));
+      g["children"].push_back(RunPiece("LockDoor", r, 0));
+    for (const Run& r : RunsOf(l_, Tile::Door)) g["children"].push_back(RunPiece("Door", r, 0));
     for (const Run& r : RunsOf(l_, Tile::LaserDoor))
-      g["children"].push_back(RunPiece("LaserDoor", r, 2.2f, 0.08f, "#FF2A2AB0", true, true));
+      g["children"].push_back(RunPiece("LaserDoor", r, 0));
+    // The pane's mesh is centred on its object: the wall stands on the floor.
     for (const Run& r : RunsOf(l_, Tile::Glass))
-      g["children"].push_back(
-          RunPiece("GlassWall", r, kWallHeight, 0.15f, "#A0E0FF70", true, false));
+      g["children"].push_back(RunPiece("GlassWall", r, kWallHeight / 2));
     for (Cell t : CellsOf(Tile::TNT)) {
-      json tnt = Object("TNT");
-      tnt["tag"] = "TNT";
+      json tnt = Instance("TNT", "TNT");
       tnt["position"] = At(t);
-      AddChild(tnt, Body(Vec(0, 0.55f, 0), Mesh("cylinder", Vec(0.8f, 1.1f, 0.8f), "#D62828")));
       g["children"].push_back(tnt);
     }
+    int cameras = 0, turns = 0;
     for (auto& p : l_.pieces) {
-      if (p.kind == PieceKind::Camera) g["children"].push_back(Camera(p));
-      if (p.kind == PieceKind::Turn) g["children"].push_back(Turn(p));
+      if (p.kind == PieceKind::Camera) g["children"].push_back(Camera(p, ++cameras));
+      if (p.kind == PieceKind::Turn) g["children"].push_back(Turn(p, ++turns));
       if (p.kind == PieceKind::Hint) {
         json h = Object("Hint " + p.hint);
         h["tag"] = "Hint";
@@ -392,51 +393,85 @@ class Compiler {
     return g;
   }
 
-  json Camera(const Piece& p) const {
-    constexpr float kHeadHeight = 2.6f;
+  static json Ref(const std::string& path) { return {{"ref", path}}; }
+
+  // A camera turns as a whole (its root is the head group). The instance starts looking
+  // at the start point; the sweep ends and the watched circle on the floor where it looks
+  // are added under it, and the camera's references name them through the camera's
+  // numbered name (two cameras of a map would otherwise share every path).
+  json Camera(const Piece& p, int n) const {
     Point2 self = CellCentre(l_, p.cell);
     Point2 a = CellCentre(l_, l_.Find(p.points[0])->cell),
            b = CellCentre(l_, l_.Find(p.points[1])->cell);
-    json cam = Object("SecurityCamera");
-    cam["tag"] = "SecurityCamera";
+    const std::string name = "SecurityCamera " + std::to_string(n);
+    const std::string path = "Pieces/" + name + "/";
+    float yaw = YawTowards(self, a);
+    json cam = Instance(name, "SecurityCamera");
     cam["position"] = At(p.cell);
-    AddChild(cam, Body(Vec(0, kHeadHeight / 2, 0),
-                       Mesh("cylinder", Vec(0.15f, kHeadHeight, 0.15f), "#374151")));
+    cam["rotation"] = Vec(0, yaw, 0);
+    cam["components"] = json::array({{{"type", "CameraObject"},
+                                      {"rangeCircleCheck", Round(p.range)},
+                                      {"startPoint", Ref(path + "StartPoint")},
+                                      {"endPoint", Ref(path + "EndPoint")},
+                                      {"circleCamCheck", Ref(path + "CircleCheck")},
+                                      {"circle", Ref(path + "CircleCheck")}}});
     json start = Object("StartPoint");
-    start["position"] = Vec(a.x - self.x, 0, a.z - self.z);
+    start["position"] = LocalOffset(self, a, yaw, 0);
     AddChild(cam, start);
     json end = Object("EndPoint");
-    end["position"] = Vec(b.x - self.x, 0, b.z - self.z);
+    end["position"] = LocalOffset(self, b, yaw, 0);
     AddChild(cam, end);
-    // The head starts looking at the start point; the watched circle lies on the floor
-    // where it looks, and turns with it.
-    float yaw = YawTowards(self, a);
-    json head = Object("Head");
-    head["position"] = Vec(0, kHeadHeight, 0);
-    head["rotation"] = Vec(0, yaw, 0);
-    head["components"] = Mesh("box", Vec(0.4f, 0.35f, 0.7f), "#111827");
     float reach = std::hypot(a.x - self.x, a.z - self.z);
     json circle = Object("CircleCheck");
-    circle["position"] = Vec(0, -kHeadHeight + 0.02f, reach);
+    circle["position"] = Vec(0, 0.02f, reach);
     circle["components"] =
         Mesh("cylinder", Vec(p.range * 2, 0.02f, p.range * 2), "#FDE04760", true, true);
-    AddChild(head, circle);
-    AddChild(cam, head);
+    AddChild(cam, circle);
     return cam;
   }
 
-  json Turn(const Piece& p) const {
-    Point2 self = CellCentre(l_, p.cell), end = CellCentre(l_, l_.Find(p.points[0])->cell);
-    json t = Object("CameraTurn");
-    t["tag"] = "CameraTurn";
-    t["position"] = At(p.cell);
-    json s = Object("StartRotate");
-    s["rotation"] = Vec(0, p.fromAngle, 0);
-    AddChild(t, s);
-    json e = Object("EndRotate");
-    e["position"] = Vec(end.x - self.x, 0, end.z - self.z);
-    e["rotation"] = Vec(0, p.toAngle, 0);
-    AddChild(t, e);
+  // A camera-turn corridor from t to u: its volume spans the two cells (one cell wider
+  // across the way), and each marker is a slice of it at its end, so the player crosses
+  // both wherever it walks across the corridor.
+  json Turn(const Piece& p, int n) const {
+    const Cell from = p.cell, to = l_.Find(p.points[0])->cell;
+    const bool alongX = std::abs(to.col - from.col) >= std::abs(to.row - from.row);
+    const float s = l_.cellSize;
+    Point2 a = CellCentre(l_, from), b = CellCentre(l_, to);
+    // The corridor's extent in world units: [x0, x1] x [z0, z1].
+    float x0 = std::min(a.x, b.x) - s / 2, x1 = std::max(a.x, b.x) + s / 2;
+    float z0 = std::min(a.z, b.z) - s / 2, z1 = std::max(a.z, b.z) + s / 2;
+    if (alongX)
+      z0 -= s, z1 += s;
+    else
+      x0 -= s, x1 += s;
+    const float h = kWallHeight;
+    auto box = [&](float cx, float cz, float w, float d) {
+      return json{{"type", "BoxCollider"},
+                  {"isTrigger", true},
+                  {"size", Vec(w, h, d)},
+                  {"center", Vec(cx, h / 2, cz)}};
+    };
+    const std::string name = "CameraTurn " + std::to_string(n);
+    const std::string path = "Pieces/" + name + "/";
+    json t = Instance(name, "CameraTurn");
+    t["position"] = At(from);
+    t["components"] = json::array({box((x0 + x1) / 2 - a.x, (z0 + z1) / 2 - a.z, x1 - x0, z1 - z0),
+                                   {{"type", "RotateCameraObject"},
+                                    {"startRo", Round(p.fromAngle)},
+                                    {"toRotate", Round(p.toAngle)},
+                                    {"startRotateObject", Ref(path + "StartRotate")},
+                                    {"endRotateObject", Ref(path + "EndRotate")}}});
+    auto marker = [&](const char* markerName, Point2 at) {
+      json m = Instance(markerName, markerName);
+      m["position"] = Vec(at.x - a.x, 0, at.z - a.z);
+      // The slice across the corridor at this end.
+      m["components"] = json::array({alongX ? box(0, (z0 + z1) / 2 - at.z, s, z1 - z0)
+                                            : box((x0 + x1) / 2 - at.x, 0, x1 - x0, s)});
+      return m;
+    };
+    AddChild(t, marker("StartRotate", a));
+    AddChild(t, marker("EndRotate", b));
     return t;
   }
 

@@ -1,8 +1,11 @@
 #include "tools/levelcheck/level_check.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string_view>
 
 #include "engine/content/resources.h"
@@ -12,11 +15,14 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/nav/nav_mesh.h"
+#include "engine/nav/nav_mesh_source.h"
 #include "engine/nav/nav_mesh_surface.h"
+#include "engine/physics/box_collider.h"
 #include "engine/scene/scene_manager.h"
 #include "game/core/data/character_database.h"
 #include "game/core/data/level_database.h"
 #include "game/core/spawn_level_manager.h"
+#include "game/traps/key_object.h"
 
 namespace levelcheck {
 
@@ -91,18 +97,15 @@ class MapChecker {
     CheckPieces(*root, characters.get(), bossLevel);
 
     engine::GameObject* navObject = engine::GameObject::Create("Navigation");
-    auto* surface = navObject->AddComponent<engine::NavMeshSurface>();
+    surface_ = navObject->AddComponent<engine::NavMeshSurface>();
     // The Main scene's surface (content/Scenes/Main.json): the maps' 2-unit grid and the
     // agents' half-metre radius both fall on 50 cm voxels.
-    surface->cellSize = 0.5f;
+    surface_->cellSize = 0.5f;
     // Characters are not floor or walls: the enemies' bodies stay out of the mesh.
-    surface->layerMask = ~engine::LayerMask::GetMask({"Player", "Enemy"});
-    surface->BuildNavMesh();
-    if (!surface->hasData()) {
-      Fail("no navigation mesh could be built over the map");
-      return report_;
-    }
-    report_.notes.push_back(std::to_string(surface->lastBuild().polygons) + " nav polygons");
+    surface_->layerMask = ~engine::LayerMask::GetMask({"Player", "Enemy"});
+    if (!BuildMesh()) return report_;
+    report_.notes.push_back(std::to_string(surface_->lastBuild().polygons) + " nav polygons");
+    OpenLockedDoors(*root);
     CheckPaths(*root, bossLevel);
     rt.Shutdown();
     return report_;
@@ -110,6 +113,100 @@ class MapChecker {
 
  private:
   void Fail(const std::string& what) { report_.errors.push_back(report_.map + ": " + what); }
+
+  bool BuildMesh() {
+    surface_->BuildNavMesh();
+    if (surface_->hasData()) return true;
+    Fail("no navigation mesh could be built over the map");
+    return false;
+  }
+
+  bool Reachable(engine::Vector3 from, engine::Vector3 to) {
+    engine::NavMeshPath path;
+    engine::NavMesh::CalculatePath(from, to, engine::NavMesh::AllAreas, path);
+    return path.status == engine::NavMeshPathStatus::PathComplete;
+  }
+
+  // A locked door is reached when the floor just in front of it or just behind it is.
+  bool DoorReachable(engine::Vector3 from, const engine::GameObject& door) {
+    const engine::Transform& t = door.transform();
+    for (float side : {-1.2f, 1.2f})
+      if (Reachable(from, t.position() + t.forward() * side)) return true;
+    return false;
+  }
+
+  // A locked door stays out of the game's mesh (its leaf is on a kinematic body, so that
+  // guards can path through once it opens), but here it blocks the way until a key opens
+  // it: every key found so far opens one door within reach, in any order (the states are
+  // the sets of open doors, at most 2^n of them, each with its own mesh). The level is
+  // sound when some order opens every door, each after a key; the rest of the checks then
+  // walk the map with all of them open. Otherwise the keys and doors never reached are
+  // named.
+  void OpenLockedDoors(const engine::GameObject& root) {
+    std::vector<LockDoorObject*> doors;
+    std::vector<engine::NavMeshSource*> leaves;
+    for (engine::GameObject* d : Tagged(root, "LockDoor")) {
+      auto* lock = d->GetComponent<LockDoorObject>();
+      auto* leaf = lock && lock->collider ? dynamic_cast<engine::BoxCollider*>(lock->collider.get())
+                                          : nullptr;
+      if (!leaf) {
+        Fail("object '" + d->HierarchyPath() +
+             "': a locked door needs a LockDoorObject with its blocking box collider");
+        continue;
+      }
+      auto* source = leaf->gameObject().AddComponent<engine::NavMeshSource>();
+      source->size = leaf->size();
+      source->center = leaf->center();
+      doors.push_back(lock);
+      leaves.push_back(source);
+    }
+    const std::vector<engine::GameObject*> keys = Tagged(root, "Key");
+    engine::Transform* start = Point(root, "PlayerStart");
+    if (doors.empty() || !start) return;
+    const engine::Vector3 from = start->position();
+    const size_t n = doors.size(), all = (size_t(1) << n) - 1;
+    auto open = [&](size_t set) {
+      for (size_t i = 0; i < n; ++i) leaves[i]->SetEnabled(((set >> i) & 1) == 0);
+      return BuildMesh();
+    };
+    std::vector<size_t> todo{0};
+    std::set<size_t> seen{0};
+    std::vector<bool> keyFound(keys.size(), false), doorFound(n, false);
+    bool solved = false;
+    while (!todo.empty() && !solved) {
+      const size_t set = todo.back();
+      todo.pop_back();
+      if (set == all) {
+        solved = true;
+        break;
+      }
+      if (!open(set)) return;
+      int held = -int(std::popcount(set));
+      for (size_t k = 0; k < keys.size(); ++k)
+        if (Reachable(from, keys[k]->transform().position())) {
+          keyFound[k] = true;
+          ++held;
+        }
+      for (size_t i = 0; i < n; ++i) {
+        if ((set >> i) & 1 || !DoorReachable(from, doors[i]->gameObject())) continue;
+        doorFound[i] = true;
+        if (held > 0 && seen.insert(set | (size_t(1) << i)).second)
+          todo.push_back(set | (size_t(1) << i));
+      }
+    }
+    if (!solved) {
+      for (size_t i = 0; i < n; ++i)
+        Fail("locked door '" + doors[i]->gameObject().HierarchyPath() + "'" +
+             (doorFound[i] ? " is reached" : " is never reached") +
+             ", but no order of the keys opens every locked door");
+      for (size_t k = 0; k < keys.size(); ++k)
+        if (!keyFound[k])
+          Fail("key '" + keys[k]->HierarchyPath() + "' is never reached, whatever doors open");
+    } else {
+      report_.notes.push_back(std::to_string(n) + " locked doors opened by their keys");
+    }
+    open(all);
+  }
 
   engine::Transform* Point(const engine::GameObject& root, const char* name) {
     return root.transform().Find(name);
@@ -180,7 +277,8 @@ class MapChecker {
   }
 
   // Every point of a guard's patrol (the children of its "Path <mode>" child) lies on the
-  // mesh and can be walked to from where the guard stands.
+  // mesh and, unless the guard only turns to look at it, can be walked to from where the
+  // guard stands (a guard behind glass may look out at the hall it cannot walk into).
   void CheckPatrol(const engine::GameObject& enemy) {
     const engine::Transform& tr = enemy.transform();
     for (int i = 0; i < tr.childCount(); ++i) {
@@ -195,10 +293,8 @@ class MapChecker {
                "' is off the navigation mesh");
           continue;
         }
-        engine::NavMeshPath path;
-        engine::NavMesh::CalculatePath(tr.position(), point->position(), engine::NavMesh::AllAreas,
-                                       path);
-        if (path.status != engine::NavMeshPathStatus::PathComplete)
+        if (route->gameObject().name() == "Path FacingOnly") continue;  // looked at, not walked
+        if (!Reachable(tr.position(), point->position()))
           Fail("patrol point '" + point->gameObject().HierarchyPath() +
                "' cannot be reached from its enemy");
       }
@@ -207,6 +303,7 @@ class MapChecker {
 
   const CheckOptions& options_;
   LevelReport report_;
+  engine::NavMeshSurface* surface_ = nullptr;
 };
 
 }  // namespace

@@ -279,14 +279,14 @@ Image DrawMap(const engine::GameObject& mapRoot, float pixelsPerUnit) {
       canvas.Disc(p.x, p.y, radius + 1, kInk);
       canvas.Disc(p.x, p.y, radius, body);
       canvas.Text(p.x, p.y, std::string_view(name).substr(name.size() - 1), textSize, kWhite);
-    } else if (name == "SecurityCamera") {
+    } else if (go->CompareTag("SecurityCamera")) {
       for (const char* end : {"StartPoint", "EndPoint"})
         if (engine::Transform* e = t.Find(end)) {
           engine::Vector2 q = at(*e);
           canvas.Line(p.x, p.y, q.x, q.y, std::max(1.0f, s / 6), kSweep, s / 2);
         }
       canvas.Text(p.x, p.y, "C", textSize, kSweep);
-    } else if (name == "CameraTurn") {
+    } else if (go->CompareTag("CameraTurn")) {
       engine::Transform* a = t.Find("StartRotate");
       engine::Transform* b = t.Find("EndRotate");
       if (a && b) {

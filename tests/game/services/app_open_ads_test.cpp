@@ -18,11 +18,13 @@ using ads_testing::AdsFixture;
 
 class AppOpenAdsTest : public AdsFixture {
  protected:
+  // The splash's advert part next to its loader; the loader is switched off (it would load
+  // a scene), so these tests report the progress themselves.
   LoadOpenAdsAfterLoadFlashScreen* MakeSplash() {
-    auto* splash =
-        engine::GameObject::Create("Splash")->AddComponent<LoadOpenAdsAfterLoadFlashScreen>();
-    splash->OnSkipFlashScreen.Subscribe([this] { skippedAtFrame = engine::Time::frameCount(); });
-    return splash;
+    engine::GameObject* go = engine::GameObject::Create("Splash");
+    loader = go->AddComponent<SceneAutoLoad>();
+    loader->SetEnabled(false);
+    return go->AddComponent<LoadOpenAdsAfterLoadFlashScreen>();
   }
   // Frames of a splash loader that reports its progress every frame.
   void Loading(LoadOpenAdsAfterLoadFlashScreen* splash, int frames) {
@@ -31,7 +33,7 @@ class AppOpenAdsTest : public AdsFixture {
       rt_->RunFrames(1);
     }
   }
-  int64_t skippedAtFrame = -1;
+  SceneAutoLoad* loader = nullptr;
 };
 
 struct ColdStartCase {
@@ -58,10 +60,9 @@ TEST_P(ColdStartTest, TheFirstLoadedAdvertShowsAndClosingItEndsTheSplashWait) {
   EXPECT_LE(frames, int((0.2f + GetParam().loadLatency) * 60) + 2);
   Loading(splash, 30);  // the splash goes on asking while the advert is up
   EXPECT_EQ(sdk().showingFormat(), sdk::AdFormat::AppOpen);
-  EXPECT_FALSE(splash->skipMinLoadingTime);
+  EXPECT_FALSE(loader->skipMinLoadingTime);
   sdk().CloseShowingAd();
-  EXPECT_TRUE(splash->skipMinLoadingTime) << "the close ends the splash wait at once";
-  EXPECT_EQ(skippedAtFrame, engine::Time::frameCount());
+  EXPECT_TRUE(loader->skipMinLoadingTime) << "the close ends the splash wait at once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, ColdStartTest,

@@ -14,6 +14,7 @@
 #include "game/core/enemy_dead_data.h"
 #include "game/enemies/enemy.h"
 #include "game/screens/settings_dialogs.h"
+#include "game/ui/end_popups.h"
 #include "game/ui/shop_box.h"
 #include "tests/support/hud_fixture.h"
 
@@ -147,13 +148,19 @@ TEST_F(UIManagerTest, ABossWinShowsTheVictoryPopupCrossesItThenFadesToTheEndScre
   EXPECT_FALSE(Active(hud_->popUpWin));
   Seconds(0.2);  // 3.1 s
   EXPECT_TRUE(Active(hud_->popUpWin)) << "the victory popup at 3 s";
-  Seconds(2.8);  // 5.9 s: the cross (4 s to 5 s) is done, the popup waits 1 s
-  EXPECT_TRUE(Active(hud_->popUpWin));
+  PopUpWinBoss* victory = hud_->popUpWin->GetComponent<PopUpWinBoss>();
+  ASSERT_TRUE(victory && victory->xLine2 && victory->canvasGroup);
+  Seconds(0.8);  // 3.9 s
+  EXPECT_FLOAT_EQ(victory->xLine1->fillAmount, 0) << "the cross starts at 4 s";
+  Seconds(2);  // 5.9 s: the cross (4 s to 5 s) is done, the popup waits 1 s
+  EXPECT_FLOAT_EQ(victory->xLine2->fillAmount, 1);
+  EXPECT_FLOAT_EQ(victory->canvasGroup->alpha, 1);
   EXPECT_FLOAT_EQ(hud_->mainUICanvasGroup->alpha, 1);
   Seconds(0.3);  // 6.2 s
-  EXPECT_FALSE(Active(hud_->popUpWin));
-  EXPECT_LT(hud_->mainUICanvasGroup->alpha, 1);
+  EXPECT_LT(victory->canvasGroup->alpha, 1) << "the popup fades";
+  EXPECT_LT(hud_->mainUICanvasGroup->alpha, 1) << "and the HUD with it";
   Seconds(0.4);  // 6.6 s
+  EXPECT_FLOAT_EQ(victory->canvasGroup->alpha, 0);
   EXPECT_FLOAT_EQ(hud_->mainUICanvasGroup->alpha, 0);
   EXPECT_TRUE(ads_.interstitials.empty());
   Seconds(0.5);  // 7.1 s

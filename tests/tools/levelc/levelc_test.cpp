@@ -14,6 +14,10 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/box_collider.h"
 #include "engine/scene/scene_manager.h"
+#include "game/traps/camera_object.h"
+#include "game/traps/laser_door_object.h"
+#include "game/traps/mesh_destroy.h"
+#include "game/traps/rotate_camera_object.h"
 #include "tests/support/test_runtime.h"
 #include "tools/levelc/level_compiler.h"
 #include "tools/levelc/level_source.h"
@@ -286,7 +290,12 @@ TEST_F(LevelcCompileTest, RunPieces_LieAcrossTheWayTheyBar) {
   ExpectNear(lasers[0]->transform().right(), {1, 0, 0}, "laser along x");
   std::vector<engine::GameObject*> glass = engine::GameObject::FindGameObjectsWithTag("GlassWall");
   ASSERT_EQ(glass.size(), 1u);
-  ExpectNear(glass[0]->transform().position(), Centre(5, 5), "glass");
+  // The pane is centred on its object, which stands half a wall up.
+  ExpectNear(glass[0]->transform().position(), Centre(5, 5) + engine::Vector3(0, 1.5f, 0), "glass");
+  EXPECT_FLOAT_EQ(glass[0]->transform().localScale().x, level_.cellSize) << "one cell long";
+  EXPECT_NE(glass[0]->GetComponent<GlassWall>(), nullptr);
+  EXPECT_NE(lasers[0]->GetComponent<LaserDoorObject>(), nullptr);
+  EXPECT_FLOAT_EQ(lasers[0]->transform().localScale().x, 3 * level_.cellSize);
 }
 
 TEST_F(LevelcCompileTest, CameraAndTurn_CarryTheirPointsAndAngles) {
@@ -300,7 +309,17 @@ TEST_F(LevelcCompileTest, CameraAndTurn_CarryTheirPointsAndAngles) {
   ASSERT_EQ(cams.size(), 1u);
   ExpectNear(cams[0]->transform().Find("StartPoint")->position(), Centre(1, 3), "sweep start");
   ExpectNear(cams[0]->transform().Find("EndPoint")->position(), Centre(5, 3), "sweep end");
-  ASSERT_NE(cams[0]->transform().Find("Head/CircleCheck"), nullptr);
+  engine::Transform* circle = cams[0]->transform().Find("CircleCheck");
+  ASSERT_NE(circle, nullptr);
+  ExpectNear(circle->position(), Centre(1, 3) + engine::Vector3(0, 0.02f, 0),
+             "the watched circle starts on the sweep's start");
+  auto* camera = cams[0]->GetComponent<CameraObject>();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->circleCamCheck.get(), circle);
+  EXPECT_EQ(camera->startPoint.get(), cams[0]->transform().Find("StartPoint"));
+  EXPECT_EQ(camera->endPoint.get(), cams[0]->transform().Find("EndPoint"));
+  EXPECT_EQ(camera->camGp.get(), &cams[0]->transform()) << "the camera turns as a whole";
+  EXPECT_FLOAT_EQ(camera->rangeCircleCheck, 2);
   std::vector<engine::GameObject*> turns = engine::GameObject::FindGameObjectsWithTag("CameraTurn");
   ASSERT_EQ(turns.size(), 1u);
   engine::Transform* s = turns[0]->transform().Find("StartRotate");
@@ -308,8 +327,12 @@ TEST_F(LevelcCompileTest, CameraAndTurn_CarryTheirPointsAndAngles) {
   ASSERT_TRUE(s && e);
   ExpectNear(s->position(), Centre(2, 5), "turn start");
   ExpectNear(e->position(), Centre(4, 5), "turn end");
-  EXPECT_NEAR(e->eulerAngles().y, 90.0f, 1e-3f);
-  EXPECT_NEAR(std::fmod(s->eulerAngles().y, 360.0f), 0.0f, 1e-3f);
+  auto* corridor = turns[0]->GetComponent<RotateCameraObject>();
+  ASSERT_NE(corridor, nullptr);
+  EXPECT_FLOAT_EQ(corridor->startRo, 0);
+  EXPECT_FLOAT_EQ(corridor->toRotate, 90);
+  EXPECT_EQ(corridor->startRotateObject.get(), s->gameObject().GetComponent<StartRotateObject>());
+  EXPECT_EQ(corridor->endRotateObject.get(), e->gameObject().GetComponent<EndRotateObject>());
 }
 
 TEST_F(LevelcCompileTest, BossLevel_HasTheBossAndAnInactiveBossCameraButNoExit) {

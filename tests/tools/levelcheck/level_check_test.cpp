@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -39,6 +40,10 @@ TEST_F(LevelCheckFixtureTest, GoodMap_Passes) {
   levelcheck::CheckReport report = levelcheck::CheckLevels(Options({1}));
   ASSERT_EQ(report.levels.size(), 1u);
   EXPECT_TRUE(report.levels[0].ok()) << AllErrors(report);
+  const auto& notes = report.levels[0].notes;
+  EXPECT_NE(std::find(notes.begin(), notes.end(), "1 locked doors opened by their keys"),
+            notes.end())
+      << "the key before the door opens it, and the win point behind it is reached";
 }
 
 TEST_F(LevelCheckFixtureTest, BrokenMaps_EveryProblemNamesTheMapAndTheObject) {
@@ -58,6 +63,9 @@ TEST_F(LevelCheckFixtureTest, BrokenMaps_EveryProblemNamesTheMapAndTheObject) {
       "Data/CharacterDatabase",
       "Maps/Level 2: patrol point 'Level 2/Enemies/Enemy Q/Path Rewind/Point 2' is off the "
       "navigation mesh",
+      "Maps/Level 2: locked door 'Level 2/Pieces/LockDoor' is reached, but no order of the keys "
+      "opens every locked door",
+      "Maps/Level 2: key 'Level 2/Pieces/Key' is never reached, whatever doors open",
       "Maps/Level 3: the level record is a boss level (fightBoss) but the map holds no boss",
       "Maps/Level 3: a boss level has a WinPoint: the player could leave without the fight",
       "Maps/Level 4: a map with no level record in Data/LevelDatabase",
