@@ -28,13 +28,15 @@ const char* ReasonOf(int status) {
   }
 }
 
-void SendAll(int fd, const std::string& data) {
+// False when the client went away (a size or time limit).
+bool SendAll(int fd, const std::string& data) {
   size_t sent = 0;
   while (sent < data.size()) {
     ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return;  // the client went away (a size or time limit)
+    if (n <= 0) return false;
     sent += size_t(n);
   }
+  return true;
 }
 }  // namespace
 
@@ -155,10 +157,17 @@ void HttpTestServer::Serve(int fd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonOf(reply.status) +
                     "\r\nContent-Type: " + reply.contentType + "\r\nConnection: close\r\n";
-  if (reply.sendLength) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  if (reply.sendLength && !reply.endless)
+    out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   if (!reply.location.empty()) out += "Location: " + reply.location + "\r\n";
   out += "\r\n" + reply.body;
-  if (!stop_) SendAll(fd, out);
+  if (reply.endless) {
+    const std::string chunk = reply.body.empty() ? std::string(4096, 'x') : reply.body;
+    out += chunk;
+    while (!stop_ && SendAll(fd, out)) out = chunk;
+  } else if (!stop_) {
+    SendAll(fd, out);
+  }
   ::close(fd);
 }
 

@@ -22,6 +22,7 @@ struct HttpReply {
   int delayMs = 0;         // wait this long before answering (a slow server)
   bool sendLength = true;  // false: no Content-Length, the end is the connection's close
   std::string location;    // a Location header (redirects)
+  bool endless = false;    // the body repeats without end (no length) until the client hangs up
 };
 
 struct HttpRequestSeen {

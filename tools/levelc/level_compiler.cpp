@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <set>
 #include <vector>
@@ -68,6 +69,24 @@ const char* EnemyTemplate(char kind) {
       return "Rocketeer";
     default:
       return "Shotgunner";
+  }
+}
+
+// The boss template of a boss kind (docs/data.md).
+const char* BossTemplate(char kind) {
+  switch (kind) {
+    case 'U':
+      return "Butcher";
+    case 'V':
+      return "Warden";
+    case 'W':
+      return "Prism";
+    case 'X':
+      return "Bombardier";
+    case 'Y':
+      return "Juggernaut";
+    default:
+      return "Overseer";
   }
 }
 
@@ -276,14 +295,48 @@ class Compiler {
     }
     for (auto& p : l_.pieces)
       if (p.kind == PieceKind::Boss) {
-        // Where the boss fight's camera rig stands: behind and above the boss, looking down.
+        // The boss fight's camera rig (content/Bosses/BossCamera), switched on by the map
+        // manager; it starts behind and above the boss, looking down, and then frames the
+        // player and the boss together.
         json cam = Object("BossCamera");
+        cam["template"] = "Bosses/BossCamera";
         cam["active"] = false;
         Point2 b = CellCentre(l_, p.cell);
         cam["position"] = Vec(b.x, 16, b.z - 12);
         cam["rotation"] = Vec(52, 0, 0);
+        cam["components"] =
+            json::array({{{"type", "BossCamera"}, {"boss", {{"ref", BossPath(p)}}}}});
         AddChild(root, cam);
+        AddChild(root, Retreat(p));
       }
+  }
+
+  static std::string BossPath(const Piece& p) { return std::string("Enemies/Boss ") + p.letter; }
+
+  // A cell a boss can walk along its row: plain floor, or a label (a point, or a guard that
+  // will have walked off).
+  bool Open(Cell c) const {
+    if (!l_.InGrid(c)) return false;
+    const Tile t = l_.TileAt(c);
+    return t == Tile::Floor || t == Tile::Label;
+  }
+
+  // The boss's retreat waypoints, in the order it takes them: along its own row to the
+  // west, then to the east, each one cell short of the first thing that bars the row (a
+  // waypoint hard against a wall would leave the boss in a corner). A side with no room
+  // keeps the boss's own cell.
+  json Retreat(const Piece& boss) const {
+    json g = Object("BossRetreat");
+    int n = 0;
+    for (int step : {-1, +1}) {
+      Cell c = boss.cell;
+      while (Open({c.col + step, c.row})) c.col += step;
+      if (std::abs(c.col - boss.cell.col) >= 3) c.col -= step;
+      json point = Object("Point " + std::to_string(++n));
+      point["position"] = At(c);
+      AddChild(g, point);
+    }
+    return g;
   }
 
   float FacingOf(const Piece& p) const {
@@ -329,13 +382,12 @@ class Compiler {
         g["children"].push_back(e);
         continue;
       }
-      const float h = 3.0f, w = 1.6f;
-      AddChild(e, Body(Vec(0, h / 2, 0), Mesh("capsule", Vec(w, h, w), "#7F1D1D")));
-      // A visor, so the facing reads from above.
-      json visor = Object("Visor");
-      visor["position"] = Vec(0, h * 0.8f, w * 0.45f);
-      visor["components"] = Mesh("box", Vec(w * 0.6f, h * 0.12f, w * 0.3f), "#1F2937");
-      AddChild(e, visor);
+      // The boss of its kind (content/Bosses), retreating to the map's waypoints.
+      e["template"] = std::string("Bosses/") + BossTemplate(p.letter);
+      e["components"] = json::array(
+          {{{"type", "Boss"},
+            {"movePath",
+             json::array({{{"ref", "BossRetreat/Point 1"}}, {{"ref", "BossRetreat/Point 2"}}})}}});
       g["children"].push_back(e);
     }
     return g;

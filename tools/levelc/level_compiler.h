@@ -11,9 +11,11 @@
 //                            layer table has them)
 //   PlayerStart, WinPoint, EndPoint   empty named points (the two points carry a pad)
 //   Arrow                    the guide to the exit, hidden until no enemy is left
-//   BossCamera               boss levels: the extra camera rig's place, inactive
-//   Enemies/                 "Enemy <kind>" / "Boss <kind>" markers (tag Enemy / Boss)
-//                            facing their first way, each with "Path <mode>/Point n"
+//   BossCamera               boss levels: the boss fight's camera rig, inactive
+//   BossRetreat/Point 1, 2   boss levels: the boss's retreat waypoints, in order
+//   Enemies/                 "Enemy <kind>": the guard of its kind, facing its first way,
+//                            with "Path <mode>/Point n"; "Boss <kind>": the boss of its
+//                            kind (content/Bosses)
 //   Pieces/                  Key, LockDoor, Door, LaserDoor, GlassWall, TNT,
 //                            SecurityCamera (StartPoint, EndPoint, Head/CircleCheck),
 //                            CameraTurn (StartRotate, EndRotate: their y angles are the

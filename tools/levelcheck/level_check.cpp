@@ -22,6 +22,7 @@
 #include "game/core/data/character_database.h"
 #include "game/core/data/level_database.h"
 #include "game/core/spawn_level_manager.h"
+#include "game/enemies/boss.h"
 #include "game/traps/key_object.h"
 
 namespace levelcheck {
@@ -271,9 +272,33 @@ class MapChecker {
         Walk(from, end->gameObject(), "end point");
     }
     for (engine::GameObject* b : Tagged(root, "Boss")) Walk(from, *b, "boss");
+    for (engine::GameObject* b : Tagged(root, "Boss")) CheckRetreat(*b);
     for (engine::GameObject* e : Tagged(root, "Enemy")) CheckPatrol(*e);
     int n = 0;
     for (engine::GameObject* k : Tagged(root, "Key")) Walk(from, *k, "key " + std::to_string(++n));
+  }
+
+  // A boss has its retreat waypoints, each on the mesh and reachable from where it stands.
+  void CheckRetreat(const engine::GameObject& bossObject) {
+    const Boss* boss = bossObject.GetComponent<Boss>();
+    if (!boss) {
+      Fail("object '" + bossObject.HierarchyPath() + "': a boss carries a Boss component");
+      return;
+    }
+    if (boss->movePath.empty())
+      Fail("object '" + bossObject.HierarchyPath() + "': the boss has no retreat waypoints");
+    for (const engine::Ref<engine::Transform>& point : boss->movePath) {
+      if (!point) {
+        Fail("object '" + bossObject.HierarchyPath() + "': an empty retreat waypoint");
+        continue;
+      }
+      engine::NavMeshPath path;
+      engine::NavMesh::CalculatePath(bossObject.transform().position(), point->position(),
+                                     engine::NavMesh::AllAreas, path);
+      if (path.status != engine::NavMeshPathStatus::PathComplete)
+        Fail("retreat waypoint '" + point->gameObject().HierarchyPath() +
+             "' cannot be reached from the boss");
+    }
   }
 
   // Every point of a guard's patrol (the children of its "Path <mode>" child) lies on the

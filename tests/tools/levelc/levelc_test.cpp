@@ -14,6 +14,8 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/box_collider.h"
 #include "engine/scene/scene_manager.h"
+#include "game/enemies/boss.h"
+#include "game/enemies/boss_camera.h"
 #include "game/traps/camera_object.h"
 #include "game/traps/laser_door_object.h"
 #include "game/traps/mesh_destroy.h"
@@ -349,6 +351,49 @@ TEST_F(LevelcCompileTest, BossLevel_HasTheBossAndAnInactiveBossCameraButNoExit) 
   ASSERT_NE(tutorial, nullptr);
   EXPECT_NE(tutorial->Find("FightBossText"), nullptr);
   EXPECT_NE(tutorial->Find("HandTargetBoss"), nullptr);
+}
+
+TEST_F(LevelcCompileTest, BossLevel_TheBossOfItsKindRetreatsAlongItsRowAndTheCameraRigWatchesIt) {
+  // Row 1 is open from column 1 to 9: each waypoint stops one cell short of the wall.
+  // On row 3, the boss has a crate two cells to its west: that side keeps the last open
+  // cell before the crate.
+  struct Case {
+    const char* what;
+    std::string source;
+    int bossCol, bossRow, westCol, eastCol;
+  };
+  const Case cases[] = {
+      {"an open row",
+       "map\n###########\n#....V....#\n#.........#\n#....1....#\n#....S....#\n###########\nend\n"
+       "V boss V\n1 enemy D\n",
+       5, 1, 2, 8},
+      {"a crate in the way",
+       "map\n###########\n#.........#\n#.........#\n#.=..Z....#\n#....S....#\n###########\nend\n"
+       "Z boss Z\n",
+       5, 3, 3, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::GameObject* root = Build(c.source);
+    ASSERT_NE(root, nullptr);
+    std::vector<engine::GameObject*> bosses = engine::GameObject::FindGameObjectsWithTag("Boss");
+    ASSERT_EQ(bosses.size(), 1u);
+    Boss* boss = bosses[0]->GetComponent<Boss>();
+    ASSERT_NE(boss, nullptr) << "the marker is the boss template of its kind";
+    ExpectNear(bosses[0]->transform().position(), Centre(c.bossCol, c.bossRow), "boss");
+    ASSERT_EQ(boss->movePath.size(), 2u);
+    ASSERT_TRUE(boss->movePath[0] && boss->movePath[1]);
+    ExpectNear(boss->movePath[0]->position(), Centre(c.westCol, c.bossRow), "first retreat");
+    ExpectNear(boss->movePath[1]->position(), Centre(c.eastCol, c.bossRow), "second retreat");
+    EXPECT_FALSE(boss->victoryAnims.empty());
+    engine::Transform* cam = root->transform().Find("BossCamera");
+    ASSERT_NE(cam, nullptr);
+    auto* rig = cam->gameObject().GetComponent<BossCamera>();
+    ASSERT_NE(rig, nullptr);
+    EXPECT_EQ(rig->boss.get(), &bosses[0]->transform());
+    engine::Destroy(root);
+    rt_.Frame();
+  }
 }
 
 TEST(Levelc_Layers, NamedLayersAreWrittenOnlyWhenGiven) {

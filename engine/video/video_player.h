@@ -1,0 +1,89 @@
+#pragma once
+// VideoPlayer: plays a stored video file (VideoDecoder) into a texture, frame by frame
+// as its clock advances, and shows it on an Image of the UI and/or a mesh renderer's
+// material. Only the picture plays; the video is silent.
+//
+//   player->url = path;
+//   player->prepareCompleted.Subscribe(*this, [](VideoPlayer& p) { p.Play(); });
+//   player->loopPointReached.Subscribe(*this, [this](VideoPlayer&) { Next(); });
+//   player->Prepare();
+//
+// Prepare never completes inside the call: the file is opened in the player's next
+// Update, which raises prepareCompleted (the first picture is then on the texture) or
+// errorReceived. Play on an unprepared player prepares first and then plays. The clock is
+// the game's (it stands still at time scale 0) unless ignoreTimeScale is set. When the
+// last frame has been shown, loopPointReached is raised; a looping player starts over,
+// any other stops (isPlaying false, the last picture stays on the texture).
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/render/render_components.h"
+#include "engine/ui/image.h"
+#include "engine/ui/sprite.h"
+#include "engine/video/video_decoder.h"
+
+namespace engine {
+
+class VideoPlayer : public Behaviour {
+ public:
+  std::string url;  // a local file path
+  bool isLooping = false;
+  bool playOnAwake = false;
+  bool ignoreTimeScale = false;
+  Ref<Image> targetImage;            // gets the video's sprite
+  Ref<MeshRenderer> targetRenderer;  // its own material gets the video's texture
+
+  Event<VideoPlayer&> prepareCompleted;
+  Event<VideoPlayer&> started;
+  Event<VideoPlayer&> loopPointReached;
+  Event<VideoPlayer&, const std::string&> errorReceived;
+
+  void Prepare();
+  void Play();
+  void Pause();
+  // Stops and closes the file; the texture keeps the last picture shown.
+  void Stop();
+
+  bool isPrepared() const { return prepared_; }
+  bool isPlaying() const { return playing_; }
+  // Seconds played since the start of the video.
+  double time() const { return time_; }
+  // Pictures shown since the start (the first one counts 1).
+  int64_t frame() const { return frames_; }
+  double length() const { return decoder_.duration(); }
+  int width() const { return decoder_.width(); }
+  int height() const { return decoder_.height(); }
+  // The picture; made at the first prepare, replaced when a video of another size comes.
+  const UITexturePtr& texture() const { return texture_; }
+  const SpritePtr& sprite() const { return sprite_; }
+
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  void Open();
+  void Advance(double seconds);
+  void Fail(const std::string& error);
+  void ShowOnTargets();
+  void ReachEnd();
+
+  VideoDecoder decoder_;
+  UITexturePtr texture_;
+  SpritePtr sprite_;
+  bool prepareAsked_ = false;
+  bool playAsked_ = false;
+  bool prepared_ = false;
+  bool playing_ = false;
+  double time_ = 0;
+  double nextPts_ = 0;  // time of the decoded picture not yet shown
+  double lastPts_ = 0;  // time of the picture on the texture
+  bool havePending_ = false;
+  bool ended_ = false;
+  int64_t frames_ = 0;
+};
+
+}  // namespace engine
