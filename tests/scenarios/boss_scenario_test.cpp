@@ -14,9 +14,11 @@
 
 namespace {
 
+// (The skill offer that opens before play is skipped at 2.2 s.)
 constexpr const char* kBiteAThugThenTheButcher = R"([
     {"t": 1.0, "type": "down", "x": 540, "y": 1500},
     {"t": 1.1, "type": "up", "x": 540, "y": 1500},
+    {"t": 2.2, "type": "click", "path": "SelectSkillBox/Panel/Primary"},
     {"t": 5.2, "type": "down", "x": 540, "y": 1100},
     {"t": 5.3, "type": "drag", "x": 370, "y": 1000},
     {"t": 6.9, "type": "up", "x": 370, "y": 1000},
