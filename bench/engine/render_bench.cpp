@@ -8,7 +8,9 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/content/resources.h"
 #include "engine/content/template.h"
@@ -96,6 +98,33 @@ struct Context {
   }
 };
 
+// The shop's preview: a camera drawing a parasite into a texture of `previewSide` pixels a
+// side (0: no preview camera), on a stage far from the reference scene.
+void AddPreviewCamera(int previewSide) {
+  if (previewSide <= 0) return;
+  auto* stage = engine::GameObject::Create("PreviewStage");
+  stage->transform().SetPosition({0, -5000, 0});
+  constexpr int kPreviewLayer = 15;
+  if (auto model = engine::Resources::Load("Models/Parasite")) {
+    engine::GameObject* go = engine::Instantiate(*model, &stage->transform());
+    std::function<void(engine::GameObject&)> onLayer = [&](engine::GameObject& o) {
+      o.SetLayer(kPreviewLayer);
+      for (int i = 0; i < o.transform().childCount(); ++i)
+        onLayer(o.transform().GetChild(i)->gameObject());
+    };
+    if (go) onLayer(*go);
+  }
+  auto* eye = engine::GameObject::Create("PreviewCamera");
+  eye->transform().SetParent(&stage->transform(), false);
+  eye->transform().SetLocalPosition({0, 1.05f, 3.6f});
+  eye->transform().SetLocalEulerAngles({8, 180, 0});
+  auto* cam = eye->AddComponent<engine::Camera>();
+  cam->backgroundColor = {0, 0, 0, 0};
+  cam->fieldOfView = 30;
+  cam->cullingMask = 1 << kPreviewLayer;
+  cam->targetTexture = std::make_shared<engine::UITexture>(previewSide, previewSide);
+}
+
 void BM_RenderReferenceScene(benchmark::State& state) {
   static Context ctx;  // one GL context for the whole benchmark binary
   if (!ctx.ok) {
@@ -115,7 +144,8 @@ void BM_RenderReferenceScene(benchmark::State& state) {
   }
   const auto quality = engine::RenderQuality(state.range(0));
   renderer.SetQuality(quality);
-  state.SetLabel(engine::RenderQualityName(quality));
+  state.SetLabel(std::string(engine::RenderQualityName(quality)) +
+                 (state.range(1) > 0 ? " + preview" : ""));
   engine::UIRenderer ui;
   if (!ui.Init(err)) {
     state.SkipWithError(err.c_str());
@@ -126,6 +156,7 @@ void BM_RenderReferenceScene(benchmark::State& state) {
   const int w = ctx.window->width(), h = ctx.window->height();
   engine::Screen::SetSize(w, h);
   BuildReferenceScene();
+  AddPreviewCamera(int(state.range(1)));
   if (auto hud = engine::Resources::Load("UI/Examples/UIGallery")) engine::Instantiate(*hud);
   rt.Frame();
   for (int i = 0; i < 5; ++i) renderer.Render(rt, w, h);  // warm up: uploads, shader JIT
@@ -154,8 +185,10 @@ void BM_RenderReferenceScene(benchmark::State& state) {
   state.counters["draw_calls"] = renderer.drawCalls();
 }
 BENCHMARK(BM_RenderReferenceScene)
-    ->ArgName("quality")
-    ->DenseRange(int(engine::RenderQuality::Low), int(engine::RenderQuality::High))
+    ->ArgNames({"quality", "preview"})
+    ->ArgsProduct({{int(engine::RenderQuality::Low), int(engine::RenderQuality::Medium),
+                    int(engine::RenderQuality::High)},
+                   {0, 512}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 

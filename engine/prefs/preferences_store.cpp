@@ -139,6 +139,11 @@ struct PreferencesStore::Impl {
   // Set when a write did not reach the database: the cache is then the truth, and Save()
   // (or Close()) rewrites the whole table from it.
   bool needsRewrite = false;
+  // Open groups (BeginGroup); `inTransaction` when the outermost one began a transaction,
+  // `saveAfterGroup` when Save() was asked for inside it.
+  int groupDepth = 0;
+  bool inTransaction = false;
+  bool saveAfterGroup = false;
 
   ~Impl() { CloseDb(); }
 
@@ -457,6 +462,10 @@ bool PreferencesStore::Open(const std::string& path) {
 
 void PreferencesStore::Close() {
   Impl& s = *impl_;
+  if (s.groupDepth > 0) {
+    s.groupDepth = 1;
+    EndGroup();
+  }
   if (s.db != nullptr && s.needsRewrite) s.Rewrite();
   s.CloseDb();
   s.cache.clear();
@@ -528,11 +537,42 @@ void PreferencesStore::DeleteAll() {
 void PreferencesStore::Save() {
   Impl& s = *impl_;
   if (s.db == nullptr) return;
+  if (s.groupDepth > 0) {
+    s.saveAfterGroup = true;
+    return;
+  }
   if (s.needsRewrite && !s.Rewrite()) return;
   // FULL copies the log into the database and syncs both, so the writes survive power loss.
   int rc = sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
   if (rc != SQLITE_OK)
     Log::Error("Preferences: could not flush '" + s.path + "' to disk (" + s.Error() + ")");
+}
+
+void PreferencesStore::BeginGroup() {
+  Impl& s = *impl_;
+  if (s.groupDepth++ > 0 || s.db == nullptr) return;
+  std::string error;
+  s.inTransaction = s.Exec("BEGIN IMMEDIATE", &error);
+  if (!s.inTransaction)
+    Log::Error("Preferences: could not group writes in '" + s.path + "' (" + error +
+               "); each is committed on its own");
+}
+
+void PreferencesStore::EndGroup() {
+  Impl& s = *impl_;
+  if (s.groupDepth == 0 || --s.groupDepth > 0) return;
+  if (s.inTransaction) {
+    s.inTransaction = false;
+    std::string error;
+    if (!s.Exec("COMMIT", &error)) {
+      sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      s.ReportWriteFailure("save a group of writes", error);
+    }
+  }
+  if (s.saveAfterGroup) {
+    s.saveAfterGroup = false;
+    Save();
+  }
 }
 
 }  // namespace engine

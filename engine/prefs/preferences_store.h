@@ -50,7 +50,26 @@ class PreferencesStore {
   void DeleteAll();
 
   // Makes every write so far durable on disk, retrying any write that failed earlier.
+  // Inside a group it waits for the group's end.
   void Save();
+
+  // A group of writes committed together: a game killed before the group ends keeps none
+  // of them, so several keys that change as one (a price paid and the thing bought) are
+  // never seen half changed. Groups nest; the outermost one commits. Reads see the writes
+  // at once, as always.
+  //   { PreferencesStore::Group purchase(prefs); prefs.SetInt(...); prefs.SetString(...); }
+  void BeginGroup();
+  void EndGroup();
+  class Group {
+   public:
+    explicit Group(PreferencesStore& store) : store_(store) { store_.BeginGroup(); }
+    ~Group() { store_.EndGroup(); }
+    Group(const Group&) = delete;
+    Group& operator=(const Group&) = delete;
+
+   private:
+    PreferencesStore& store_;
+  };
 
  private:
   struct Impl;

@@ -62,6 +62,10 @@ class Camera final : public Component {
   Color backgroundColor{0.53f, 0.78f, 0.92f, 1};
   int32_t cullingMask = LayerMask::Everything;
   float depth = 0;  // cameras draw in depth order
+  // When set, the camera draws into this texture (its size, background alpha kept) instead
+  // of the window, and a UI image showing the texture shows the view. Read back each frame,
+  // so keep it small and for one view at a time (a shop's preview).
+  UITexturePtr targetTexture;
 
   // The first enabled camera tagged "MainCamera" (or nullptr).
   static Camera* main();

@@ -655,6 +655,53 @@ struct Renderer::Impl {
     return true;
   }
 
+  void DrawCamera(const CameraView& v, bool first) {
+    BeginCamera(v, first);
+    OpaquePass(v);
+    TransparentPass();
+    BillboardPass(v);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+  }
+
+  // A camera with a target texture: its view is drawn into an offscreen target of the
+  // texture's size and read back into the texture, which the UI then shows.
+  GLuint textureFbo = 0, textureColor = 0, textureDepth = 0;
+  TargetSize textureSize{0, 0};
+  void DrawIntoTexture(Camera& cam) {
+    UITexture& tex = *cam.targetTexture;
+    const TargetSize size{tex.width(), tex.height()};
+    if (size.width <= 0 || size.height <= 0) return;
+    if (size.width != textureSize.width || size.height != textureSize.height) {
+      if (!textureFbo) {
+        glGenFramebuffers(1, &textureFbo);
+        glGenRenderbuffers(1, &textureColor);
+        glGenRenderbuffers(1, &textureDepth);
+      }
+      glBindRenderbuffer(GL_RENDERBUFFER, textureColor);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.width, size.height);
+      glBindRenderbuffer(GL_RENDERBUFFER, textureDepth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.width, size.height);
+      glBindFramebuffer(GL_FRAMEBUFFER, textureFbo);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                textureColor);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                textureDepth);
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return;
+      textureSize = size;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, textureFbo);
+    // Unshadowed: sharing the shadow map would make it redraw twice a frame for the window's
+    // camera as well.
+    CameraView v = ViewOf(cam, float(size.width) / float(size.height));
+    v.shadows = false;
+    glViewport(0, 0, size.width, size.height);
+    DrawCamera(v, true);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, tex.pixels().data());
+    tex.MarkChanged();
+  }
+
   // Stretches the 3D view over the window, with the UI on top at full resolution when it
   // comes as a texture (`overlayTexture`, 0 when the UI draws afterwards): one pass over
   // the window instead of two, and no blending into it.
@@ -690,6 +737,9 @@ Renderer::~Renderer() {
   if (impl_->sceneFbo) glDeleteFramebuffers(1, &impl_->sceneFbo);
   if (impl_->sceneColor) glDeleteTextures(1, &impl_->sceneColor);
   if (impl_->sceneDepth) glDeleteRenderbuffers(1, &impl_->sceneDepth);
+  if (impl_->textureFbo) glDeleteFramebuffers(1, &impl_->textureFbo);
+  if (impl_->textureColor) glDeleteRenderbuffers(1, &impl_->textureColor);
+  if (impl_->textureDepth) glDeleteRenderbuffers(1, &impl_->textureDepth);
   if (impl_->emptyVao) glDeleteVertexArrays(1, &impl_->emptyVao);
   if (impl_->instanceVbo) glDeleteBuffers(1, &impl_->instanceVbo);
   if (impl_->whiteTexture) glDeleteTextures(1, &impl_->whiteTexture);
@@ -779,20 +829,26 @@ void Renderer::Render(Runtime& rt, int width, int height) {
     bool scaled = (target.width != width || target.height != height) && I.BindSceneTarget(target);
     if (!scaled) target = {width, height};
     const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
-    for (size_t ci = 0; ci < I.frame.cameras.size(); ++ci) {
-      CameraView v = I.ViewOf(*I.frame.cameras[ci], aspect);
+    bool first = true;
+    for (Camera* cam : I.frame.cameras) {
+      if (cam->targetTexture) continue;
+      CameraView v = I.ViewOf(*cam, aspect);
       if (v.shadows && !I.ShadowMapIsCurrent(v)) {
         I.ShadowPass(v);
         glBindFramebuffer(GL_FRAMEBUFFER, scaled ? I.sceneFbo : 0);
       }
       glViewport(0, 0, target.width, target.height);
-      I.BeginCamera(v, ci == 0);
-      I.OpaquePass(v);
-      I.TransparentPass();
-      I.BillboardPass(v);
-      glDepthMask(GL_TRUE);
-      glBindVertexArray(0);
+      I.DrawCamera(v, first);
+      first = false;
     }
+    if (first) {  // every camera draws into a texture: the window still gets its clear
+      glClearColor(0.1f, 0.1f, 0.12f, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    for (Camera* cam : I.frame.cameras)
+      if (cam->targetTexture) I.DrawIntoTexture(*cam);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? I.sceneFbo : 0);
+    glViewport(0, 0, target.width, target.height);
     if (scaled) {
       GLuint ui = overlayLayer ? overlayLayer(width, height) : 0;
       I.CompositePass(width, height, ui);

@@ -206,6 +206,35 @@ TEST_P(RenderTest, OverlayDrawsAtTheWindowsFullSize) {
   EXPECT_EQ(oh, window_->height());
 }
 
+// A camera with a target texture draws its view into the texture (transparent where its
+// background has alpha 0) and leaves the window to the other cameras.
+TEST_P(RenderTest, ACameraWithATargetTextureDrawsIntoItNotTheWindow) {
+  UnlitBox({1, 0, 0, 1});  // in front of the window's camera
+  auto* stage = engine::GameObject::Create("Stage");
+  stage->transform().SetPosition({0, -500, 0});
+  auto* model = UnlitBox({0, 1, 0, 1});
+  model->transform().SetParent(&stage->transform(), false);
+  auto* eye = engine::GameObject::Create("PreviewCamera");
+  eye->transform().SetParent(&stage->transform(), false);
+  eye->transform().SetLocalPosition({0, 0, -5});
+  auto* preview = eye->AddComponent<engine::Camera>();
+  preview->backgroundColor = {0, 0, 0, 0};
+  preview->depth = 5;
+  auto tex = std::make_shared<engine::UITexture>(32, 32);
+  preview->targetTexture = tex;
+  const uint32_t before = tex->version();
+
+  auto p = CentrePixel();
+  EXPECT_GT(p[0], 240) << "the window shows its own camera's view";
+  EXPECT_LT(p[1], 15);
+  EXPECT_NE(tex->version(), before) << "the texture was refreshed";
+  const uint8_t* centre = tex->PixelAt(16, 16);
+  EXPECT_LT(centre[0], 15);
+  EXPECT_GT(centre[1], 240);
+  EXPECT_EQ(centre[3], 255);
+  EXPECT_EQ(tex->PixelAt(0, 0)[3], 0) << "the background stays transparent";
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, RenderTest,
                          ::testing::Values(engine::RenderQuality::Low,
                                            engine::RenderQuality::Medium,

@@ -150,6 +150,14 @@ ShopUnlockData DataManager::GetSkinUnlockSave(const ShopDatabase& shopDatabase) 
 }
 
 void DataManager::StringSkinUnlock(const ShopUnlockData& skinUnlock) {
+  // skin1 is always owned: a record without any skin is what a damaged save leaves in
+  // memory, and storing it would cost the player the save it stands in for.
+  if (skinUnlock.unlockDataObjects.empty()) {
+    engine::Log::Error(
+        std::string("DataManager: a skin record that owns no skin is not saved; \"") +
+        kSkinUnlockKey + "\" is left as it was");
+    return;
+  }
   Prefs().SetString(kSkinUnlockKey, engine::ToJson(skinUnlock));
   Prefs().Save();
 }

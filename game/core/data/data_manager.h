@@ -60,6 +60,7 @@ class DataManager {
   // the catalogue from content (ShopDatabase::kResourcePath) when it needs it.
   static ShopUnlockData GetSkinUnlockSave();
   static ShopUnlockData GetSkinUnlockSave(const ShopDatabase& shopDatabase);
-  // Saves the whole record under "SkinUnlockKey" (call after every change to it).
+  // Saves the whole record under "SkinUnlockKey" (call after every change to it). A record
+  // that owns no skin is refused (logged): every real record owns skin1.
   static void StringSkinUnlock(const ShopUnlockData& skinUnlock);
 };

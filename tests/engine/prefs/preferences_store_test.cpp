@@ -180,6 +180,57 @@ TEST_F(PreferencesStoreTest, WriteThenKill_KeepsValue) {
   EXPECT_EQ(store.GetString("Checkpoint"), "dock-2");
 }
 
+// A group is one commit: killed inside it, none of its writes survive; once it ended,
+// all of them do. Reads inside the group already see the new values.
+TEST_F(PreferencesStoreTest, GroupKilledBeforeItsEnd_KeepsNoneOfItsWrites) {
+  for (bool endGroup : {false, true}) {
+    SCOPED_TRACE(endGroup);
+    {
+      PreferencesStore store;
+      ASSERT_TRUE(store.Open(path_));
+      store.SetInt("GOLD", 1000);
+      store.SetString("Owned", "skin1");
+    }
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      PreferencesStore store;
+      if (!store.Open(path_)) _exit(2);
+      store.BeginGroup();
+      store.BeginGroup();  // nested: only the outer end commits
+      store.SetString("Owned", "skin1,skin4");
+      store.EndGroup();
+      store.SetInt("GOLD", 0);
+      store.Save();  // waits for the group
+      if (store.GetInt("GOLD") != 0) _exit(4);
+      if (endGroup) store.EndGroup();
+      raise(SIGKILL);
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+    PreferencesStore store;
+    ASSERT_TRUE(store.Open(path_));
+    EXPECT_EQ(store.GetInt("GOLD"), endGroup ? 0 : 1000);
+    EXPECT_EQ(store.GetString("Owned"), endGroup ? "skin1,skin4" : "skin1");
+  }
+}
+
+TEST_F(PreferencesStoreTest, GroupLeftOpenAtClose_IsCommitted) {
+  {
+    PreferencesStore store;
+    ASSERT_TRUE(store.Open(path_));
+    store.BeginGroup();
+    store.SetInt("A", 1);
+    store.Close();
+    store.EndGroup();  // nothing left to end: ignored
+  }
+  PreferencesStore store;
+  ASSERT_TRUE(store.Open(path_));
+  EXPECT_EQ(store.GetInt("A"), 1);
+}
+
 // Byte strings that break a store built from SQL text or from C strings.
 TEST_F(PreferencesStoreTest, KeysAndValuesWithQuotesAndNul_RoundTripExactly) {
   using namespace std::string_literals;

@@ -235,7 +235,7 @@ TEST_F(SelectSkillBoxTest, TheCoinBonusPaysOnlyForAWatchedVideo) {
   ads_.videosStart = true;
   box->AddMoney();
   ads_.EndVideo(true);
-  Seconds(2);
+  Seconds(4);  // the fountain's coins land in the counter one by one
   EXPECT_EQ(DataManager::Gold(), 10 + box->moneyReward);
   EXPECT_TRUE(box->btnAddMoney->interactable);
   EXPECT_TRUE(box->gameObject().activeSelf()) << "the offer stays open";
