@@ -128,7 +128,8 @@ TEST_F(LevelFlowScenarioTest, WinningLevelOneThroughTheSkillOfferAdvancesTheCoun
   Prefs([](engine::PreferencesStore& p) {
     EXPECT_EQ(p.GetInt("CurrentLevel"), 2);
     EXPECT_EQ(p.GetInt("LevelAmountKey"), 2);
-    EXPECT_EQ(p.GetInt("GOLD"), 50) << "the card cost 1 x 30 + 20";
+    EXPECT_EQ(p.GetInt("GOLD"), 100 - 50 + 10)
+        << "the card cost 1 x 30 + 20; the thug's 10 coins flew in";
   });
 }
 
