@@ -14,6 +14,7 @@
 #include "engine/tween/sequence_handle.h"
 #include "engine/tween/shortcuts.h"
 #include "engine/tween/tweens.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/sprite.h"
 #include "game/audio/music_manager.h"
 #include "game/core/data/data_manager.h"
@@ -167,6 +168,7 @@ void SelectSkillBox::RestartAnims() {
 
 void SelectSkillBox::Show() {
   playStarted_ = false;
+  if (auto* group = GetComponent<engine::CanvasGroup>()) group->blocksRaycasts = true;
   if (!EnoughSkills(1)) {
     Hide();
     return;
@@ -259,6 +261,8 @@ void SelectSkillBox::StartPlay() {
   pulseTimer_.Dispose();
   if (playStarted_) return;
   playStarted_ = true;
+  // While it fades out the box lets touches through: the level is already being played.
+  if (auto* group = GetComponent<engine::CanvasGroup>()) group->blocksRaycasts = false;
   if (GameController* controller = GameController::Instance())
     controller->gameState = GameState::PLAYING;
   if (JoystickManager* joysticks = JoystickManager::Instance()) joysticks->SetActiveJoystick(true);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/ui/canvas_group.h"
 #include "game/player/joystick_manager.h"
 #include "tests/support/hud_fixture.h"
 
@@ -248,6 +249,8 @@ TEST_F(SelectSkillBoxTest, SkippingStartsPlayWithTheBareParasite) {
   EXPECT_EQ(Count(ObserverName::SELLECT_SKILL_COMPLETE), 1);
   EXPECT_EQ(Count(ObserverName::SELLECT_SKILL), 0);
   EXPECT_EQ(Controller()->gameState, GameState::PLAYING);
+  EXPECT_FALSE(box->GetComponent<engine::CanvasGroup>()->blocksRaycasts)
+      << "the fading box lets the first touches of play through";
   Seconds(0.5);
   EXPECT_FALSE(box->gameObject().activeSelf());
   EXPECT_EQ(hud_->player->skillType, MainSkill::Default);
