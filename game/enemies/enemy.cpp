@@ -25,6 +25,7 @@
 #include "game/enemies/ray_probe.h"
 #include "game/enemies/vision_cone.h"
 #include "game/enemies/vision_target.h"
+#include "game/ui/ui_manager.h"
 
 std::vector<std::pair<std::string, int32_t>> engine::EnumNames<EnemyState>::Get() {
   return {{"None", 0},  {"MindControl", 1}, {"Patrol", 2},    {"Parasitic", 3},
@@ -99,7 +100,6 @@ namespace {
 
 struct EnemyRegistry {
   std::vector<Enemy*> enemies;
-  bool levelWon = false;
 };
 EnemyRegistry& Registry() { return engine::Runtime::Current().Global<EnemyRegistry>(); }
 
@@ -148,19 +148,17 @@ std::vector<Enemy*> Enemy::GetAllInRange(engine::Vector3 pos, float range) {
   return found;
 }
 
-void Enemy::SetLevelWon(bool won) { Registry().levelWon = won; }
-bool Enemy::LevelWon() { return Registry().levelWon; }
+bool Enemy::LevelWon() {
+  const UIManager* hud = UIManager::instance().get();
+  return hud && hud->win;
+}
 
 void Enemy::Awake() { Registry().enemies.push_back(this); }
 
 void Enemy::OnDestroy() {
   auto& list = Registry().enemies;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  if (subscribedWin_)
-    Observer::Instance().RemoveObserver(ObserverName::WIN, CallBackObserver(this, &Enemy::OnWin));
 }
-
-void Enemy::OnWin(const std::any&) { SetLevelWon(true); }
 
 // ---- set-up ----
 
@@ -168,10 +166,6 @@ void Enemy::Start() {
   followStopDistance = float(Rng().Range(5, 10));
   rb = GetComponent<engine::Rigidbody>();
   agent = GetComponent<engine::NavMeshAgent>();
-  if (!subscribedWin_) {
-    Observer::Instance().AddObserver(ObserverName::WIN, CallBackObserver(this, &Enemy::OnWin));
-    subscribedWin_ = true;
-  }
 
   engine::Transform& tr = transform();
   move_vect = engine::Vector3::zero();

@@ -192,9 +192,7 @@ class Enemy : public BaseCharacter,
   static Enemy* GetNearest(engine::Vector3 pos, float range);
   static std::vector<Enemy*> GetAllInRange(engine::Vector3 pos, float range);
 
-  // Freezes every enemy of this runtime (the level is won): the HUD's win flag. The
-  // "WIN" topic sets it too.
-  static void SetLevelWon(bool won);
+  // True once the HUD has recorded the level's win: every enemy stands still from then on.
   static bool LevelWon();
 
   // Content binds a death effect to this.
@@ -228,6 +226,4 @@ class Enemy : public BaseCharacter,
   void PublishDeath();
   void DeactivateCone();
   void SetLook(engine::Color color, const engine::MeshPtr& mesh);
-  void OnWin(const std::any&);
-  bool subscribedWin_ = false;
 };

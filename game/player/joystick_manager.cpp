@@ -2,34 +2,10 @@
 
 #include "engine/content/type_registry.h"
 #include "engine/input/input.h"
-#include "game/core/game_controller.h"
-#include "game/core/observer.h"
-#include "game/core/observer_name.h"
 
 ENGINE_REGISTER_COMPONENT(JoystickManager) {
   t.Field("joystick", &JoystickManager::joystick);
   t.Field("raycast", &JoystickManager::raycast);
-  t.Field("showOnOpenSelectSkill", &JoystickManager::showOnOpenSelectSkill);
-}
-
-void JoystickManager::Start() {
-  if (showOnOpenSelectSkill)
-    Observer::Instance().AddObserver(ObserverName::OPEN_SELLECT_SKILL,
-                                     CallBackObserver(this, &JoystickManager::OnOpenSelectSkill));
-}
-
-void JoystickManager::OnDestroy() {
-  if (showOnOpenSelectSkill)
-    Observer::Instance().RemoveObserver(
-        ObserverName::OPEN_SELLECT_SKILL,
-        CallBackObserver(this, &JoystickManager::OnOpenSelectSkill));
-}
-
-void JoystickManager::OnOpenSelectSkill(const std::any&) {
-  if (GameController* controller = GameController::Instance())
-    controller->gameState = GameState::PLAYING;
-  SetActiveJoystick(true);
-  Observer::Instance().Notify(ObserverName::SELLECT_SKILL_COMPLETE);
 }
 
 engine::Vector2 JoystickManager::KeyboardAxis() {

@@ -4,8 +4,6 @@
 // off the stick, the arrow keys, WASD and a gamepad's left stick give the same value, so
 // the game plays without a touch screen.
 
-#include <any>
-
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/ui/image.h"
@@ -17,12 +15,6 @@ class JoystickManager : public SingletonComponent<JoystickManager> {
   engine::Ref<Joystick> joystick;
   // A full-screen image whose touch reception gates the stick.
   engine::Ref<engine::Image> raycast;
-  // Until the skill box exists, the Main scene sets this so that "OPEN_SELLECT_SKILL" starts
-  // play the way the box's closing will: the game state becomes PLAYING, the joystick shows
-  // again and "SELLECT_SKILL_COMPLETE" goes out (on which the player becomes visible to the
-  // guards and starts). The skill box replaces it.
-  bool showOnOpenSelectSkill = false;
-
   engine::Vector2 axis() const;
   // Shows or hides the joystick's object, then hides its base.
   void SetActiveJoystick(bool active);
@@ -30,8 +22,4 @@ class JoystickManager : public SingletonComponent<JoystickManager> {
 
   // Arrows / WASD (each -1, 0 or 1) plus the gamepad stick, clamped to length 1.
   static engine::Vector2 KeyboardAxis();
-
-  void OnOpenSelectSkill(const std::any& data);
-  void Start() override;
-  void OnDestroy() override;
 };

@@ -10,7 +10,6 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
-#include "engine/input/input.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_components.h"
@@ -26,6 +25,7 @@
 #include "game/core/observer_name.h"
 #include "game/player/camera_movement.h"
 #include "game/player/joystick_manager.h"
+#include "game/ui/select_skill_box.h"
 
 ENGINE_REGISTER_COMPONENT(PlayerController) {
   t.Base<BaseCharacter>();
@@ -42,7 +42,6 @@ ENGINE_REGISTER_COMPONENT(PlayerController) {
   t.Field("speedTrailRenderer", &PlayerController::speedTrailRenderer);
   t.Field("playerSkins", &PlayerController::playerSkins);
   t.Field("moveToCamAngle", &PlayerController::moveToCamAngle);
-  t.Field("killHostKey", &PlayerController::killHostKey);
   t.Field("armor", &PlayerController::armor);
   t.Method("KillHost", &PlayerController::KillHost);
   t.Method("ShowHealbarBuff", &PlayerController::ShowHealbarBuff);
@@ -157,9 +156,6 @@ void PlayerController::Update() {
     if (baseAttack) baseAttack->StopTargetAttack();
     return;
   }
-  if (killHostKey && (engine::Input::GetKeyDown(engine::KeyCode::K) ||
-                      engine::Input::GetKeyDown(engine::KeyCode::JoystickButtonB)))
-    KillHost();
 
   engine::Vector2 axis;
   if (JoystickManager* joysticks = JoystickManager::Instance())
@@ -479,9 +475,9 @@ void PlayerController::LoadSkin(const std::any&) {
 
 void PlayerController::OnSellectSkill(const std::any& data) {
   if (changeWeaponEffect) changeWeaponEffect->Play();
-  const auto* skill = std::any_cast<MainSkill>(&data);
-  if (!skill) return;
-  skillType = *skill;
+  const auto* card = std::any_cast<SelectSkillSlot*>(&data);
+  if (!card || !*card) return;
+  skillType = (*card)->SkillType();
   const SkillDataObject* record = SkillRecord();
   engine::Log::Info(record ? record->skillName : "Default");
   ApplySkill(record);

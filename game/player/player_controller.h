@@ -2,7 +2,7 @@
 // PlayerController: the parasite the player steers, one per load of the Main scene. On its
 // own (normal) it hunts for a body: it walks with the joystick and bites the nearest
 // enemy in reach. Inside a host (parasitic) it walks the host around and fights with the
-// host's weapon; the HUD's kill-host button (or K on a keyboard) leaves the host, which
+// host's weapon; the HUD's kill-host button (K on a keyboard presses it) leaves the host, which
 // dies, and the parasite pops out. On a boss level the bite takes no body: it turns
 // enemies into allies and wounds the boss.
 //
@@ -12,7 +12,7 @@
 // and cannot be hurt at all.
 //
 // Topics: listens to "REVIVE", "MOVE_TO_END_POINT" (the end point's transform), "USE_SKIN",
-// "WIN", "SELLECT_SKILL" (the chosen MainSkill) and "SELLECT_SKILL_COMPLETE"; publishes
+// "WIN", "SELLECT_SKILL" (the chosen SelectSkillSlot) and "SELLECT_SKILL_COMPLETE"; publishes
 // "LOSES" on death, "WIN" with false at the end of the end-point walk, "NEW_HOST" (above
 // level 1) and "KILL_HOST".
 
@@ -34,6 +34,7 @@
 #include "engine/timing/disposable.h"
 #include "engine/tween/tween_handle.h"
 #include "game/combat/base_attack.h"
+#include "game/combat/player_health.h"
 #include "game/core/data/main_skill.h"
 #include "game/core/data/skill_data_object.h"
 #include "game/enemies/enemy.h"
@@ -41,7 +42,6 @@
 #include "game/player/base_character.h"
 #include "game/player/character_interfaces.h"
 #include "game/player/noise_emitter.h"
-#include "game/combat/player_health.h"
 #include "game/player/player_skin.h"
 
 enum class PlayerState : int32_t { normal = 0, parasitic = 1 };
@@ -82,8 +82,6 @@ class PlayerController : public BaseCharacter, public IDamageable {
   // Walk where the camera-relative stick points, always facing it (else: plain world
   // velocity, turning smoothly toward it).
   bool moveToCamAngle = false;
-  // K (or a gamepad's B) leaves the host, for desktop play without the HUD button.
-  bool killHostKey = false;
 
   // Run-time state.
   PlayerState playerState = PlayerState::normal;

@@ -18,10 +18,12 @@
 
 namespace {
 
-// Start play, walk up, left below the thug's beat, then up into it.
+// Start play, skip the skill offer (open from level 3), walk up, left below the thug's
+// beat, then up into it.
 constexpr const char* kWalkToTheThug = R"([
     {"frame": 30, "type": "down", "x": 540, "y": 1500},
     {"frame": 32, "type": "up", "x": 540, "y": 1500},
+    {"frame": 100, "type": "click", "path": "SelectSkillBox/Panel/Primary"},
     {"frame": 120, "type": "down", "x": 540, "y": 1500},
     {"frame": 123, "type": "drag", "x": 540, "y": 1300},
     {"frame": 200, "type": "drag", "x": 340, "y": 1500},

@@ -16,10 +16,12 @@
 
 namespace {
 
-// A tap starts play; then a drag walks the parasite to the thug on the left.
+// A tap starts play (the skill offer that opens before play is skipped at 2.2 s); then a
+// drag walks the parasite to the thug on the left.
 constexpr const char* kBiteTheLeftThug = R"(
     {"t": 1.0, "type": "down", "x": 540, "y": 1500},
     {"t": 1.1, "type": "up", "x": 540, "y": 1500},
+    {"t": 2.2, "type": "click", "path": "SelectSkillBox/Panel/Primary"},
     {"t": 5.2, "type": "down", "x": 540, "y": 1100},
     {"t": 5.3, "type": "drag", "x": 370, "y": 1000},
     {"t": 6.9, "type": "up", "x": 370, "y": 1000})";

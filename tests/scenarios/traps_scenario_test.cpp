@@ -19,11 +19,13 @@
 
 namespace {
 
-// A tap starts play; the up arrow walks the parasite up the screen for `seconds`.
+// A tap starts play (the skill offer of these levels is skipped); the up arrow walks the
+// parasite up the screen for `seconds`.
 std::string WalkUp(double seconds) {
   return R"([
     {"t": 0.5, "type": "down", "x": 540, "y": 1500},
     {"t": 0.6, "type": "up", "x": 540, "y": 1500},
+    {"t": 1.7, "type": "click", "path": "SelectSkillBox/Panel/Primary"},
     {"t": 2.0, "type": "key_down", "key": "up"},
     {"t": )" +
          std::to_string(2.0 + seconds) + R"(, "type": "key_up", "key": "up"}

@@ -49,6 +49,7 @@ class MainSceneRun : public ::testing::Test {
     if (level > 0) o.level = level;
     o.inputFile = input;
     o.traceFile = dir_ + "/trace.jsonl";
+    o.settings = settings_;
     EXPECT_EQ(app::Run(o), 0);
     std::vector<TopicLine> topics;
     logs_.clear();
@@ -93,6 +94,8 @@ class MainSceneRun : public ::testing::Test {
 
   std::string tag_;
   std::string dir_;
+  // Content setting overrides for the next Run ("key=value").
+  std::vector<std::string> settings_;
   std::vector<std::string> errors_;
   // The last run's log lines, their text (still JSON-escaped) as `name`.
   std::vector<TopicLine> logs_;

@@ -298,7 +298,8 @@ TEST(BossVictory, TwoSecondsOfRealTimeAfterThePlayerDiesItDancesUnlessTheLevelWa
     engine::Time::SetTimeScale(c.timeScale);
     Observer::Instance().Notify(ObserverName::LOSES);
     a.Seconds(1);
-    if (c.wonAtOneSecond) Enemy::SetLevelWon(true);  // the HUD's win flag
+    if (c.wonAtOneSecond)  // the HUD records the win
+      engine::GameObject::Create("HUD")->AddComponent<UIManager>()->win = true;
     a.Seconds(0.95f);
     EXPECT_FALSE(boss->animator->GetCurrentAnimatorStateInfo(0).IsName("Victory"));
     a.Seconds(0.6f);

@@ -9,6 +9,7 @@
 
 #include "engine/core/time.h"
 #include "engine/physics/rigidbody.h"
+#include "game/ui/ui_manager.h"
 #include "tests/support/enemy_world.h"
 
 using enemy_test::EnemyWorld;
@@ -312,6 +313,8 @@ TEST(EnemyMindControl, AnOwnerTenUnitsAwayCallsItBack) {
 TEST(EnemyHalt, AWinOrADeadOwnerStopsEveryEnemyInTheSameFrame) {
   for (bool win : {true, false}) {
     EnemyWorld w;
+    // The HUD records the win; the guards read its flag.
+    engine::GameObject::Create("HUD")->AddComponent<UIManager>();
     Enemy* a = w.Guard("A", {0, 0, 0}, false);
     Enemy* b = w.Guard("B", {5, 0, 0}, false);
     Quarry* p = w.Player({2, 0, 0});
@@ -319,7 +322,7 @@ TEST(EnemyHalt, AWinOrADeadOwnerStopsEveryEnemyInTheSameFrame) {
     b->patrol_path = {w.Point({5, 0, 10})};
     w.Frames(30);
     if (win) {
-      Observer::Instance().Notify(ObserverName::WIN);
+      Observer::Instance().Notify(ObserverName::WIN, false);
     } else {
       a->OnControlled(&p->gameObject());
       b->OnControlled(&p->gameObject());

@@ -16,6 +16,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/render/render_components.h"
 #include "game/player/camera_movement.h"
+#include "game/ui/select_skill_box.h"
 #include "tests/support/player_fixture.h"
 
 namespace {
@@ -24,6 +25,13 @@ using engine::Vector3;
 using player_test::PlayerTest;
 using player_test::RecordingAttack;
 using player_test::RecordingHealth;
+
+// The skill box's choice: a card carrying the skill, as the box publishes it.
+void ChooseSkill(MainSkill skill) {
+  auto* card = engine::GameObject::Create("Card")->AddComponent<SelectSkillSlot>();
+  card->skillType = skill;
+  Observer::Instance().Notify(ObserverName::SELLECT_SKILL, card);
+}
 
 void PressKey(engine::KeyCode key, bool down) {
   engine::InputEvent e;
@@ -340,7 +348,7 @@ TEST_F(PlayerControllerTest, ASkillShowsItsWeaponTakesItsDamageAndGrowsBothRange
   const float range = player_->rangeAtk, rangeHost = player_->rangeAtkparasitic;
   const SkillDataObject* axe = controller_->characterDatabase->GetSkillDataObject(MainSkill::Axe);
   ASSERT_NE(axe, nullptr);
-  Observer::Instance().Notify(ObserverName::SELLECT_SKILL, MainSkill::Axe);
+  ChooseSkill(MainSkill::Axe);
   EXPECT_EQ(player_->skillType, MainSkill::Axe);
   EXPECT_EQ(player_->dmg, axe->damage);
   EXPECT_FLOAT_EQ(player_->rangeAtk, range * 1.5f);
@@ -355,7 +363,7 @@ TEST_F(PlayerControllerTest, ASkillShowsItsWeaponTakesItsDamageAndGrowsBothRange
   EXPECT_FLOAT_EQ(player_->rangeAtkparasitic, rangeHost * 2.25f);
 
   // The bare parasite again: the starting ranges, the damage left as it was.
-  Observer::Instance().Notify(ObserverName::SELLECT_SKILL, MainSkill::Default);
+  ChooseSkill(MainSkill::Default);
   EXPECT_FLOAT_EQ(player_->rangeAtk, range);
   EXPECT_FLOAT_EQ(player_->rangeAtkparasitic, rangeHost);
   EXPECT_EQ(player_->dmg, axe->damage);
@@ -429,7 +437,7 @@ TEST_F(PlayerControllerTest, TheSkinsAttackEventFlashesTheWeaponOfTheChosenSkill
   skin->GetCurrentWeapon();
   EXPECT_EQ(skin->mainSkill, MainSkill::Default);
   EXPECT_FALSE(flash->isPlaying());
-  Observer::Instance().Notify(ObserverName::SELLECT_SKILL, MainSkill::Sword);
+  ChooseSkill(MainSkill::Sword);
   skin->GetCurrentWeapon();
   EXPECT_EQ(skin->mainSkill, MainSkill::Sword);
   EXPECT_TRUE(flash->isPlaying());

@@ -7,6 +7,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/time.h"
 #include "engine/render/render_components.h"
+#include "game/ui/select_skill_box.h"
 #include "tests/support/player_fixture.h"
 
 namespace {
@@ -157,8 +158,11 @@ TEST_F(PossessionTest, TheBiteUsesCanAndGrowsWithoutASkillAttackAndNoScalingWith
     TearDown();
     SetUp();
     MakePlayer(2);
-    if (c.skill != MainSkill::Default)
-      Observer::Instance().Notify(ObserverName::SELLECT_SKILL, c.skill);
+    if (c.skill != MainSkill::Default) {
+      auto* card = engine::GameObject::Create("Card")->AddComponent<SelectSkillSlot>();
+      card->skillType = c.skill;
+      Observer::Instance().Notify(ObserverName::SELLECT_SKILL, card);
+    }
     const SkillDataObject* record = controller_->characterDatabase->GetSkillDataObject(c.skill);
     EXPECT_EQ(player_->BiteSound(), c.grows ? controller_->soundDatabase->Bite : record->atkSound);
     MakeBody({0, 0, 1});
