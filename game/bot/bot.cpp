@@ -14,6 +14,8 @@
 #include "game/core/observer_name.h"
 #include "game/player/joystick_manager.h"
 #include "game/player/player_controller.h"
+#include "game/ui/select_skill_box.h"
+#include "game/ui/shop_box.h"
 
 namespace bot {
 
@@ -68,7 +70,10 @@ std::string BotReport::Json() const {
 Bot::Bot(BotOptions options) : options_(options) { report_.level = options.level; }
 
 Bot::~Bot() {
-  if (subscribed_) Observer::Instance().RemoveObserver(ObserverName::WIN, onWin_);
+  if (subscribed_) {
+    Observer::Instance().RemoveObserver(ObserverName::WIN, onWin_);
+    Observer::Instance().RemoveObserver(ObserverName::CLICK_TO_PLAY, onClickPlay_);
+  }
 }
 
 double Bot::Now() const {
@@ -142,6 +147,9 @@ void Bot::BeforeFrame(int64_t frame) {
           onWin_ = CallBackObserver::FromFunction([this](const std::any&) { wonTopic_ = true; },
                                                   &pc->gameObject());
           Observer::Instance().AddObserver(ObserverName::WIN, onWin_);
+          onClickPlay_ = CallBackObserver::FromFunction(
+              [this](const std::any&) { clickedPlay_ = true; }, &pc->gameObject());
+          Observer::Instance().AddObserver(ObserverName::CLICK_TO_PLAY, onClickPlay_);
           subscribed_ = true;
         }
         phase_ = Phase::Tap;
@@ -150,6 +158,8 @@ void Bot::BeforeFrame(int64_t frame) {
       }
       return;
     case Phase::Tap:
+      if (SkipSkillOffer(frame)) return;  // the shop's unlock notice opens before play
+      if (fingerDown_) return;            // its tap is still being lifted
       Down(kBaseX, kBaseY);
       phase_ = Phase::WaitPlay;
       phaseFrame_ = frame;
@@ -158,6 +168,12 @@ void Bot::BeforeFrame(int64_t frame) {
       if (fingerDown_ && frame >= phaseFrame_ + 2) {
         Up(kBaseX, kBaseY);
         fingerUpAt_ = frame;
+      }
+      if (SkipSkillOffer(frame)) return;
+      // A tap that landed while a box was closing starts nothing: tap again.
+      if (subscribed_ && !clickedPlay_ && !fingerDown_ && frame - fingerUpAt_ > kRetapFrames) {
+        phase_ = Phase::Tap;
+        return;
       }
       if (GameController* gc = GameController::Instance();
           gc && gc->gameState == GameState::PLAYING && !fingerDown_) {
@@ -195,6 +211,42 @@ void Bot::BeforeFrame(int64_t frame) {
     case Phase::Done:
       return;
   }
+}
+
+// The box open in front of play, if any: the skill offer (from level 3) or, on the level
+// after the first boss, the shop's unlock notice. Both have their main button at
+// "Panel/Primary" (SKIP, OK).
+static BaseBox* OpenBoxBeforePlay() {
+  BaseBox* boxes[] = {SelectSkillBox::instance().get(), UnlockShopBox::instance().get()};
+  for (BaseBox* box : boxes)
+    if (box && box->gameObject().activeInHierarchy() && !(box->backObj && box->backObj->isDoOffed))
+      return box;
+  return nullptr;
+}
+
+bool Bot::SkipSkillOffer(int64_t frame) {
+  // A box in front of play is put away as a player in a hurry would: a tap on its button.
+  constexpr int64_t kPoppedIn = 45;  // frames: the box pops in over half a second
+  BaseBox* box = OpenBoxBeforePlay();
+  if (!box) {
+    offerSince_ = -1;
+    return false;
+  }
+  if (offerSince_ < 0) offerSince_ = frame;
+  engine::Transform* skip = box->transform().Find("Panel/Primary");
+  if (!skip || frame - offerSince_ < kPoppedIn) return true;
+  const engine::Vector3 at = skip->position();  // screen pixels, origin bottom-left
+  const engine::InputState& in = engine::Input::State();
+  const float x = at.x * 1080.0f / float(in.screenWidth);
+  const float y = (float(in.screenHeight) - at.y) * 1920.0f / float(in.screenHeight);
+  if (!fingerDown_) {
+    Down(x, y);
+    skipDownAt_ = frame;
+  } else if (frame >= skipDownAt_ + 2) {
+    Up(x, y);
+    fingerUpAt_ = frame;
+  }
+  return true;
 }
 
 void Bot::Steer(int64_t frame) {

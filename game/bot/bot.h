@@ -65,6 +65,9 @@ class Bot {
 
   void Plan();
   void Steer(int64_t frame);
+  // Taps the main button of a box open in front of play (the skill offer, the shop's
+  // unlock notice) once it has popped in; false while none is open.
+  bool SkipSkillOffer(int64_t frame);
   void Fail(const std::string& reason);
   void Describe(const std::string& doing);
   void StampDanger();
@@ -87,6 +90,8 @@ class Bot {
   bool fingerDown_ = false;
   int64_t fingerSince_ = 0;
   int64_t fingerUpAt_ = 0;
+  int64_t offerSince_ = -1;
+  int64_t skipDownAt_ = -1;
   float dragX_ = 0, dragY_ = 0;
   Vec2 want_;  // the stick direction wanted, length 0..1
   bool killHost_ = false;
@@ -104,6 +109,9 @@ class Bot {
   bool wasBare_ = true;
   bool subscribed_ = false;
   CallBackObserver onWin_;
+  CallBackObserver onClickPlay_;
+  bool clickedPlay_ = false;  // the first touch reached the joystick ("CLICK_TO_PLAY")
+  static constexpr int64_t kRetapFrames = 30;
   // Waiting on a guard that never looks away ends in a rush: its cone is left out of the
   // plan for a while and the bot takes (or strikes) it from the nearest side.
   int waitingFor_ = kNoOne;

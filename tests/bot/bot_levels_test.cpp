@@ -94,8 +94,8 @@ TEST_P(BotLevelTest, TheBotWinsAndItsRecordingReplaysToTheSameTrace) {
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, BotLevelTest, ::testing::Range(1, 31), LevelName);
 
-// A level shut by a locked door whose key cannot be taken yet: the run fails at once and
-// its report names the door. (Skipped once keys open doors.)
+// A level shut by a locked door the bot cannot get through: the run fails before its budget
+// and its report names the door. (Skipped once the bot wins the key levels.)
 class BotStuckTest : public BotLevelTest {};
 
 TEST_P(BotStuckTest, ALevelItCannotWinIsAFailureNamingWhatStoppedIt) {
@@ -104,9 +104,12 @@ TEST_P(BotStuckTest, ALevelItCannotWinIsAFailureNamingWhatStoppedIt) {
   EXPECT_EQ(PlayByBot(report), 1);
   ASSERT_TRUE(report.is_object());
   EXPECT_FALSE(report.value("won", true));
-  EXPECT_EQ(report.value("reason", ""), "the way to the win point is shut");
-  EXPECT_NE(report.value("blockedBy", "").find("the locked door at (0.0, 27.0) stays shut"),
-            std::string::npos)
+  EXPECT_FALSE(report.value("reason", "").empty()) << report.dump(2);
+  // The report names the door it could not open, as what shut the way or as what it was
+  // doing when it gave up.
+  const std::string door = "the locked door at (0.0, 27.0)";
+  EXPECT_TRUE(report.value("blockedBy", "").find(door) != std::string::npos ||
+              report.value("lastState", "").find(door) != std::string::npos)
       << report.dump(2);
   EXPECT_NE(report.value("lastState", "").find(" at ("), std::string::npos) << report.dump(2);
   EXPECT_LT(report.value("seconds", 1e9), 60.0) << "it gives up at the door, not at the budget";

@@ -43,7 +43,7 @@ constexpr const char* kWinAndGoOn = R"([
   ])";
 
 // Start, put the tutorial away, walk up the side and across the thug's front; the thug
-// kills the parasite (about frame 770). Then one of the lose popup's buttons, and a touch.
+// kills the parasite (about frame 1230). Then one of the lose popup's buttons, and a touch.
 std::string LoseThen(const std::string& button) {
   return R"([
     {"frame": 30, "type": "down", "x": 540, "y": 1500},
@@ -55,10 +55,10 @@ std::string LoseThen(const std::string& button) {
     {"frame": 380, "type": "drag", "x": 540, "y": 1300},
     {"frame": 470, "type": "drag", "x": 340, "y": 1500},
     {"frame": 520, "type": "up", "x": 340, "y": 1500},
-    {"frame": 1050, "type": "click", "path": "PopUpLose/Panel/)" +
+    {"frame": 1450, "type": "click", "path": "PopUpLose/Panel/)" +
          button + R"("},
-    {"frame": 1110, "type": "down", "x": 540, "y": 1500},
-    {"frame": 1112, "type": "up", "x": 540, "y": 1500}
+    {"frame": 1510, "type": "down", "x": 540, "y": 1500},
+    {"frame": 1512, "type": "up", "x": 540, "y": 1500}
   ])";
 }
 
@@ -134,7 +134,7 @@ TEST_F(LevelFlowScenarioTest, WinningLevelOneThroughTheSkillOfferAdvancesTheCoun
 }
 
 TEST_F(LevelFlowScenarioTest, LosingLevelOneAndSayingNoThanksReplaysLevelOne) {
-  const std::vector<TopicLine> topics = Run(LoseThen("NoThanks"), 1200, 1);
+  const std::vector<TopicLine> topics = Run(LoseThen("NoThanks"), 1600, 1);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   const std::vector<std::string> flow = Only(
       topics,
@@ -148,9 +148,9 @@ TEST_F(LevelFlowScenarioTest, LosingLevelOneAndSayingNoThanksReplaysLevelOne) {
             expected);
   const std::vector<int64_t> loses = FramesOf(topics, "LOSES");
   ASSERT_EQ(loses.size(), 1u);
-  EXPECT_LT(loses[0] + 180, 1050) << "the popup was up (3 s after the death) before the tap";
+  EXPECT_LT(loses[0] + 180, 1450) << "the popup was up (3 s after the death) before the tap";
   EXPECT_EQ(MainLoads(), 2);
-  EXPECT_EQ(FramesOf(topics, "CLICK_TO_PLAY").back(), 1110);
+  EXPECT_EQ(FramesOf(topics, "CLICK_TO_PLAY").back(), 1510);
 
   Prefs([](engine::PreferencesStore& p) {
     EXPECT_EQ(p.GetInt("CurrentLevel"), 1);
@@ -160,11 +160,11 @@ TEST_F(LevelFlowScenarioTest, LosingLevelOneAndSayingNoThanksReplaysLevelOne) {
 }
 
 TEST_F(LevelFlowScenarioTest, AReviveAfterTheLossBringsTheParasiteBackOnTheSameLoad) {
-  const std::vector<TopicLine> topics = Run(LoseThen("Revive"), 1200, 1);
+  const std::vector<TopicLine> topics = Run(LoseThen("Revive"), 1600, 1);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   const std::vector<int64_t> revives = FramesOf(topics, "REVIVE");
   ASSERT_EQ(revives.size(), 1u);
-  EXPECT_EQ(revives[0], 1049) << "the tap, between frames 1049 and 1050";
+  EXPECT_EQ(revives[0], 1449) << "the tap, between frames 1449 and 1450";
   EXPECT_EQ(MainLoads(), 1) << "no reload";
   Prefs([](engine::PreferencesStore& p) { EXPECT_EQ(p.GetInt("CurrentLevel"), 1); });
 }

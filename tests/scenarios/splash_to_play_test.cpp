@@ -20,6 +20,34 @@
 
 namespace {
 
+// Once Main is up (frame 370): the first touch, the tutorial put away, then the joystick
+// held straight up: the parasite bites the thug from behind and walks on to the lift.
+constexpr const char* kWalkUpToTheWin = R"(
+    {"frame": 400, "type": "down", "x": 540, "y": 1500},
+    {"frame": 402, "type": "up", "x": 540, "y": 1500},
+    {"frame": 650, "type": "down", "x": 540, "y": 1500},
+    {"frame": 652, "type": "up", "x": 540, "y": 1500},
+    {"frame": 670, "type": "down", "x": 540, "y": 1500},
+    {"frame": 673, "type": "drag", "x": 540, "y": 1300},
+    {"frame": 1100, "type": "up", "x": 540, "y": 1300})";
+
+// The same start, then up the right-hand side past the thug and left across its front.
+constexpr const char* kWalkIntoTheThug = R"(
+    {"frame": 400, "type": "down", "x": 540, "y": 1500},
+    {"frame": 402, "type": "up", "x": 540, "y": 1500},
+    {"frame": 650, "type": "down", "x": 540, "y": 1500},
+    {"frame": 652, "type": "up", "x": 540, "y": 1500},
+    {"frame": 670, "type": "down", "x": 540, "y": 1500},
+    {"frame": 673, "type": "drag", "x": 700, "y": 1350},
+    {"frame": 750, "type": "drag", "x": 540, "y": 1300},
+    {"frame": 840, "type": "drag", "x": 340, "y": 1500},
+    {"frame": 890, "type": "up", "x": 340, "y": 1500})";
+
+// An input script of `walk` and then `more` (input lines, or nothing).
+std::string Script(const char* walk, const char* more = "") {
+  return std::string("[") + walk + (*more ? std::string(",") + more : std::string()) + "]";
+}
+
 class SplashToPlayTest : public scenario::MainSceneRun {
  protected:
   SplashToPlayTest() : MainSceneRun("splash-to-play") {}
@@ -89,16 +117,8 @@ TEST_F(SplashToPlayTest, TheSplashHoldsMainForSixSecondsThenTheFirstTouchStartsP
 // From the splash on level 1, the joystick held straight up: the parasite bites the thug
 // from behind, walks on to the win point and then to the end point, which wins the level.
 TEST_F(SplashToPlayTest, WalkingThroughLevelOneFromTheSplashWinsIt) {
-  const std::vector<scenario::TopicLine> topics = Run(R"([
-    {"frame": 400, "type": "down", "x": 540, "y": 1500},
-    {"frame": 402, "type": "up", "x": 540, "y": 1500},
-    {"frame": 650, "type": "down", "x": 540, "y": 1500},
-    {"frame": 652, "type": "up", "x": 540, "y": 1500},
-    {"frame": 670, "type": "down", "x": 540, "y": 1500},
-    {"frame": 673, "type": "drag", "x": 540, "y": 1300},
-    {"frame": 1100, "type": "up", "x": 540, "y": 1300}
-  ])",
-                                                      1100, 1, "", "Preload");
+  const std::vector<scenario::TopicLine> topics =
+      Run(Script(kWalkUpToTheWin), 1100, 1, "", "Preload");
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   std::vector<std::string> order;
   for (const scenario::TopicLine& t : topics) order.push_back(t.name);
@@ -112,18 +132,8 @@ TEST_F(SplashToPlayTest, WalkingThroughLevelOneFromTheSplashWinsIt) {
 // front (the stealth scenario's walk, 370 frames later, once Main is up): the thug chases
 // and kills the parasite. The level is not advanced, and the next start plays level 1.
 TEST_F(SplashToPlayTest, LosingLevelOneLeavesItToBePlayedAgain) {
-  const std::vector<scenario::TopicLine> topics = Run(R"([
-    {"frame": 400, "type": "down", "x": 540, "y": 1500},
-    {"frame": 402, "type": "up", "x": 540, "y": 1500},
-    {"frame": 650, "type": "down", "x": 540, "y": 1500},
-    {"frame": 652, "type": "up", "x": 540, "y": 1500},
-    {"frame": 670, "type": "down", "x": 540, "y": 1500},
-    {"frame": 673, "type": "drag", "x": 700, "y": 1350},
-    {"frame": 750, "type": "drag", "x": 540, "y": 1300},
-    {"frame": 840, "type": "drag", "x": 340, "y": 1500},
-    {"frame": 890, "type": "up", "x": 340, "y": 1500}
-  ])",
-                                                      1900, 1, "", "Preload");
+  const std::vector<scenario::TopicLine> topics =
+      Run(Script(kWalkIntoTheThug), 1900, 1, "", "Preload");
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   ASSERT_EQ(FramesOf(topics, "CLICK_TO_PLAY").size(), 1u);
   const std::vector<int64_t> loses = FramesOf(topics, "LOSES");
@@ -134,6 +144,54 @@ TEST_F(SplashToPlayTest, LosingLevelOneLeavesItToBePlayedAgain) {
   Run("[]", 400, 0, "", "Preload");
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_NE(Dump().find(R"("name": "Level 1")"), std::string::npos) << "level 1 again";
+}
+
+// The two ends of an attempt from the splash, on through the end screens: the win's reward
+// screen ("no thanks") loads level 2, and the lose popup's "no thanks" plays level 1 again;
+// each next attempt starts at a touch.
+TEST_F(SplashToPlayTest, WinningLevelOneFromTheSplashAndGoingOnPlaysLevelTwo) {
+  const std::vector<scenario::TopicLine> topics = Run(Script(kWalkUpToTheWin, R"(
+    {"frame": 1280, "type": "click", "path": "PopUpWin/Panel/NoThanks"},
+    {"frame": 1560, "type": "down", "x": 540, "y": 1500},
+    {"frame": 1562, "type": "up", "x": 540, "y": 1500})"),
+                                                      1700, 1, "", "Preload");
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  std::vector<std::string> order;
+  for (const scenario::TopicLine& t : topics) order.push_back(t.name);
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "CLICK_TO_PLAY", "OPEN_SELLECT_SKILL", "SELLECT_SKILL_COMPLETE", "ENEMY_DIE",
+                       "MOVE_TO_END_POINT", "KILL_HOST", "WIN",
+                       // level 2
+                       "CLICK_TO_PLAY", "OPEN_SELLECT_SKILL", "SELLECT_SKILL_COMPLETE"}));
+  int mainActivations = 0;
+  for (const scenario::TopicLine& sc : scenes_)
+    if (sc.name == "activated Main") ++mainActivations;
+  EXPECT_EQ(mainActivations, 2) << "the splash's load, then the end screen's";
+  EXPECT_LT(FramesOf(topics, "WIN")[0], 1280) << "won before the end screen's tap";
+  EXPECT_NE(Dump().find(R"("name": "Level 2")"), std::string::npos);
+  const Saved saved = ReadSaved();
+  EXPECT_EQ(saved.currentLevel, 2);
+  EXPECT_EQ(saved.levelAmount, 2);
+  EXPECT_EQ(saved.gold, 10) << "the thug's ten coins, flown into the purse";
+}
+
+TEST_F(SplashToPlayTest, LosingLevelOneFromTheSplashAndSayingNoThanksPlaysItAgain) {
+  const std::vector<scenario::TopicLine> topics = Run(Script(kWalkIntoTheThug, R"(
+    {"frame": 1830, "type": "click", "path": "PopUpLose/Panel/NoThanks"},
+    {"frame": 1950, "type": "down", "x": 540, "y": 1500},
+    {"frame": 1952, "type": "up", "x": 540, "y": 1500})"),
+                                                      2050, 1, "", "Preload");
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  const std::vector<int64_t> loses = FramesOf(topics, "LOSES");
+  ASSERT_EQ(loses.size(), 1u) << "the thug never caught the parasite";
+  EXPECT_LT(loses[0] + 180, 1830) << "the lose popup (3 s after the death) was up for the tap";
+  EXPECT_TRUE(FramesOf(topics, "WIN").empty());
+  const std::vector<int64_t> clicks = FramesOf(topics, "CLICK_TO_PLAY");
+  ASSERT_EQ(clicks.size(), 2u) << "the next attempt started at the touch";
+  EXPECT_EQ(clicks[1], 1950);
+  EXPECT_NE(Dump().find(R"("name": "Level 1")"), std::string::npos) << "level 1 again";
+  EXPECT_EQ(ReadSaved().currentLevel, 1);
+  EXPECT_EQ(ReadSaved().levelAmount, 1);
 }
 
 struct QuitCase {

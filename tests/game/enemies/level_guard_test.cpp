@@ -20,6 +20,7 @@
 #include "game/core/data/character_database.h"
 #include "game/core/data/sound_database.h"
 #include "game/core/spawn_level_manager.h"
+#include "game/ui/ui_manager.h"
 #include "tests/support/enemy_world.h"
 
 using enemy_test::Quarry;
@@ -239,7 +240,7 @@ TEST_P(HaltedAlly, StrikesNoMoreOnceItHasStopped) {
   if (GetParam().halt == Halt::OwnerDies)
     owner->isDead = true;
   else
-    Enemy::SetLevelWon(true);
+    engine::GameObject::Create("HUD")->AddComponent<UIManager>()->win = true;  // the HUD's win
   // A blow already winding up still lands.
   yard.rt.RunFrames(20);
   const size_t landed = boss->hitTimes.size();

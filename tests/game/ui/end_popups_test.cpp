@@ -364,13 +364,16 @@ TEST(EndPopupTemplatesTest, EveryPopupTemplateLoadsWithItsReferencesSet) {
       EXPECT_EQ(win->anims.size(), 1u);
       EXPECT_EQ(win->spin->movePoints.size(), 5u);
     }
-    if (auto* boss = go->GetComponent<PopUpWinBoss>())
+    if (auto* boss = go->GetComponent<PopUpWinBoss>()) {
       EXPECT_TRUE(boss->xLine1 && boss->xLine2 && boss->canvasGroup && boss->iconBoss);
-    if (auto* lose = go->GetComponent<PopUpBossLose>())
+    }
+    if (auto* lose = go->GetComponent<PopUpBossLose>()) {
       EXPECT_TRUE(lose->timeText && lose->buttonRevive && lose->delayTime == 5);
-    if (auto* t = go->GetComponent<Transitions>())
+    }
+    if (auto* t = go->GetComponent<Transitions>()) {
       EXPECT_TRUE(t->spriteMask && t->circle && t->transitionObject && t->fSprite &&
                   t->circleSprite);
+    }
   }
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
