@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <memory>
 #include <string>
 
@@ -30,6 +32,7 @@
 #include "game/services/advertisements.h"
 #include "game/services/remote_config_manager.h"
 #include "game/ui/end_popups.h"
+#include "game/ui/spin_random_gold.h"
 #include "game/ui/ui_manager.h"
 #include "tests/support/ads_fixture.h"
 
@@ -346,6 +349,30 @@ INSTANTIATE_TEST_SUITE_P(Buttons, RewardScreenInMainTest,
                          ::testing::Values(MainSceneCase{"Claim", "Claim", 120},
                                            MainSceneCase{"GoOn", "NoThanks", 40}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The shipped reward screen's needle finds the zone it stands on by a ray at its point: one
+// sweep over the row shows every multiple on the label, x4 among them.
+TEST_F(RewardScreenInMainTest, TheSweepingNeedleReadsEveryZone) {
+  DataManager::CurrentLevel(2);
+  DataManager::LevelAmount(2);
+  rt_->scenes().LoadScene("Main");
+  rt_->RunFrames(10);
+  UIManager::totalReward = 10;
+  engine::GameObject* root = Root("PopUpWin");
+  ASSERT_NE(root, nullptr);
+  root->SetActive(true);
+  auto* popup = root->GetComponent<PopUpWin>();
+  ASSERT_TRUE(popup && popup->spin);
+  std::set<int> seen;
+  std::set<std::string> labels;
+  for (int f = 0; f < 60 * 4; ++f) {
+    rt_->Frame();
+    seen.insert(popup->spinxWin);
+    labels.insert(popup->goldRewardText->text);
+  }
+  EXPECT_EQ(seen, (std::set<int>{2, 3, 4}));
+  EXPECT_EQ(labels, (std::set<std::string>{"+20", "+30", "+40"}));
+}
 
 // Every popup template instantiates with all its references filled.
 TEST(EndPopupTemplatesTest, EveryPopupTemplateLoadsWithItsReferencesSet) {
