@@ -590,6 +590,23 @@ void Bot::PlanBoss(const PathRequest& base) {
       target = &g;
     }
   }
+  // None from behind unseen: the nearest one anyway, at its back; an ally is worth a risk
+  // against a boss that wins alone.
+  if (!target) {
+    for (const GuardView& g : view_.guards())
+      if (g.takeable && (!target || Distance(at, g.pos) < Distance(at, target->pos))) target = &g;
+    if (target) {
+      PathRequest r = base;
+      r.from = at;
+      r.to = target->pos - target->sight.forward * kBiteReach;
+      r.arriveWithin = 0.5f;
+      Path w = FindPath(grid, r);
+      if (w.found)
+        best = Approach{r.to, 0, w};
+      else
+        target = nullptr;
+    }
+  }
   std::optional<Path> chosen;
   Vec2 closeTo;
   if (target) {

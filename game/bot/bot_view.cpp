@@ -128,6 +128,8 @@ void BotView::Build() {
           Distance(Flat(hit.position), c) < 0.05f)
         base_.Set(cx, cz, Grid::Free);
     }
+  // The mesh also lies on top of walls and crates; nobody walks there.
+  for (const Box2& wall : walls_) base_.Mark(wall, 0, Grid::Blocked);
   if (MapManager* map = MapManager::Instance()) {
     hasWinPoint_ = bool(map->winPoint);
     if (hasWinPoint_) winPoint_ = Flat(map->winPoint->position());
