@@ -14,13 +14,14 @@ struct PendingLevel {
 };
 
 inline constexpr std::string_view kBotBoss =
-    "the bot: a boss level it does not yet win (allies, the boss's reach)";
+    "the bot: killed by the boss as it goes through the gap in the laser doors into the "
+    "boss's reach; it does not yet hang back while its allies wear the boss down";
 inline constexpr std::string_view kNeedsShot =
     "guards behind glass watch the only way: the bot does not yet shoot the glass and the "
     "guards behind it from a host";
 inline constexpr std::string_view kBotLaserHost =
-    "the bot: bare past a laser door, it finds no guard it can take unseen to carry through "
-    "the next beam";
+    "the bot: bare between two laser doors (the first beam took its host), with no guard "
+    "on its side that it can reach to carry through the next beam";
 inline constexpr std::string_view kBotCaught =
     "the bot: caught and killed on the way, where guards it does not wait out give chase; "
     "there is no retry before the lose popup";

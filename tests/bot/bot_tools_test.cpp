@@ -23,7 +23,8 @@ TEST(BotTableTest, TheTableReplacesTheOldOneBetweenItsMarkersOrIsAddedAtTheEnd) 
       {9, false, 40, 2, 1, "the parasite died", ""}};
   const std::string table = app::BotTableMarkdown(rows);
   EXPECT_NE(table.find("| 1 | yes | 10.2 | 0 | 0 |  |"), std::string::npos) << table;
-  EXPECT_NE(table.find("| 5 | no | 13.6 | 0 | 0 | the bot: a boss level"), std::string::npos)
+  EXPECT_NE(table.find("| 5 | no | 13.6 | 0 | 0 | " + std::string(bot::kBotBoss) + " |"),
+            std::string::npos)
       << table;
   EXPECT_NE(table.find("| 9 | no | 40.0 | 2 | 1 | **should be won**: the parasite died |"),
             std::string::npos)
