@@ -186,7 +186,7 @@ void Bot::BeforeFrame(int64_t frame) {
     case Phase::Play:
       if (frame % kPlanEvery == 0) Plan();
       if (phase_ != Phase::Play) return;
-      if (view_.mapWon()) {
+      if (view_.mapWon() || wonTopic_) {
         phase_ = Phase::WalkOut;
         wonAt_ = Now();
         want_ = {};
@@ -318,9 +318,8 @@ void Bot::StampDanger() {
 }
 
 std::optional<Approach> Bot::ApproachFor(const GuardView& g, const PathRequest& base) const {
-  // A host's shot is no way to clear a guard here: the shot is blocked by the first wall on
-  // its line even beyond the guard, and every map is walled round. So the bot bites: in a
-  // host it walks up behind the guard, leaves the host there and bites.
+  // The bot clears a guard by biting it: in a host it walks up behind the guard, leaves
+  // the host there and bites bare (it does not aim a host's shots yet).
   ApproachRules rules;
   rules.opaque = &view_.opaque();
   return ChooseApproach(view_.grid(), g.sight, g.pos, view_.player().pos, kBiteReach, base, rules);
@@ -364,12 +363,34 @@ void Bot::Plan() {
     ++report_.hostsTaken;
     lastProgress_ = Now();
   }
+  if (!wasBare_ && p.bare && NearLaser(grid, at) && Length(lastWant_) > 0.05f) {
+    // The beam took the host: straight on through it, across the beam, at full speed.
+    const PieceView* beam = NearestLaser(at);
+    crossDir_ = Normalized(lastWant_);
+    if (beam) {
+      const bool acrossZ = beam->box.max.x - beam->box.min.x > beam->box.max.z - beam->box.min.z;
+      crossDir_ = acrossZ ? Vec2{0, lastWant_.z >= 0 ? 1.0f : -1.0f}
+                          : Vec2{lastWant_.x >= 0 ? 1.0f : -1.0f, 0};
+    }
+    crossUntil_ = Now() + 0.6;
+    lastProgress_ = Now();
+  }
   wasBare_ = p.bare;
+  if (Now() < crossUntil_ || (crossUntil_ > 0 && p.bare && OnLaser(grid, at))) {
+    want_ = crossDir_;
+    Describe("crossing the laser beam that took its host");
+    return;
+  }
+  crossUntil_ = -1;
   if (p.biting) {
     want_ = {};
     Describe("biting");
     return;
   }
+
+  PathRequest base;
+  base.doorsOpen = p.keys > 0;
+  base.lasersOk = !p.bare;
 
   if (p.bossLevel || !view_.hasWinPoint()) {
     for (const PieceView& boss : view_.bosses())
@@ -379,11 +400,9 @@ void Bot::Plan() {
         Fail("a boss level: the boss cannot be fought yet");
         return;
       }
+    PlanBoss(base);
+    return;
   }
-
-  PathRequest base;
-  base.doorsOpen = p.keys > 0;
-  base.lasersOk = !p.bare;
   std::optional<Path> chosen;
   const GuardView* biteTarget = nullptr;
   Vec2 biteFrom;
@@ -459,6 +478,23 @@ void Bot::Plan() {
         Describe("looking for a way to the win point");
         Fail("no way to the win point at " + At(view_.winPoint()));
         return;
+      }
+      // Only a laser beam in the way: a host to spare is needed first. Wait on the nearest
+      // guard to take; waiting on it too long turns into a rush (above).
+      PathRequest withHost = r;
+      withHost.lasersOk = true;
+      if (p.bare && FindPath(grid, withHost).found) {
+        const GuardView* nearest = nullptr;
+        for (const GuardView& g : view_.guards())
+          if (g.takeable && (!nearest || Distance(at, g.pos) < Distance(at, nearest->pos)))
+            nearest = &g;
+        if (nearest) {
+          want_ = {};
+          blocker_ = door;
+          Describe("waiting for a host to take through " + door + ": " + nearest->name);
+          NoteWait(nearest->id);
+          return;
+        }
       }
       // Keys before their doors: the nearest key not yet reached.
       std::optional<Path> toKey;
@@ -572,6 +608,109 @@ void Bot::Plan() {
   const Vec2 target = pts[std::min<size_t>(3, pts.size() - 1)];
   want_ = Normalized(target - at);
   if (biteTarget && Distance(at, biteFrom) < 0.7f) want_ = Normalized(biteTarget->pos - at) * 0.6f;
+  if (!p.bare) lastWant_ = want_;
+}
+
+void Bot::PlanBoss(const PathRequest& base) {
+  const PlayerView& p = view_.player();
+  const Grid& grid = view_.grid();
+  const Vec2 at = p.pos;
+  // Progress: one more ally, or the boss wounded.
+  int allies = 0;
+  for (const GuardView& g : view_.guards())
+    if (g.state == EnemyState::MindControl) ++allies;
+  const PieceView* boss = nullptr;
+  for (const PieceView& b : view_.bosses())
+    if (!b.dead && (!boss || Distance(at, b.pos) < Distance(at, boss->pos))) boss = &b;
+  if (allies > allies_ || (boss && bossHp_ >= 0 && boss->hp < bossHp_)) lastProgress_ = Now();
+  allies_ = allies;
+  if (boss) bossHp_ = boss->hp;
+  if (!boss) {
+    want_ = {};
+    Describe("the boss is down");
+    return;
+  }
+
+  // An ally first: the guard reachable unseen from behind on the cheapest way.
+  std::optional<Approach> best;
+  const GuardView* target = nullptr;
+  for (const GuardView& g : view_.guards()) {
+    if (!g.takeable) continue;
+    std::optional<Approach> app = ChooseApproach(grid, g.sight, g.pos, at, kBiteReach, base);
+    if (app && (!best || app->path.cost < best->path.cost)) {
+      best = app;
+      target = &g;
+    }
+  }
+  // None from behind unseen: the nearest one anyway, at its back; an ally is worth a risk
+  // against a boss that wins alone.
+  if (!target) {
+    for (const GuardView& g : view_.guards())
+      if (g.takeable && (!target || Distance(at, g.pos) < Distance(at, target->pos))) target = &g;
+    if (target) {
+      PathRequest r = base;
+      r.from = at;
+      r.to = target->pos - target->sight.forward * kBiteReach;
+      r.arriveWithin = 0.5f;
+      Path w = FindPath(grid, r);
+      if (w.found)
+        best = Approach{r.to, 0, w};
+      else
+        target = nullptr;
+    }
+  }
+  std::optional<Path> chosen;
+  Vec2 closeTo;
+  if (target) {
+    chosen = best->path;
+    closeTo = target->pos;
+    Describe("biting " + target->name + " into an ally");
+  } else {
+    PathRequest r = base;
+    r.from = at;
+    r.to = boss->pos;
+    r.arriveWithin = 1.0f;
+    Path w = FindPath(grid, r);
+    if (!w.found) {
+      Describe("looking for a way to " + boss->tag);
+      blocker_ = boss->tag + " at " + At(boss->pos) + " cannot be reached";
+      Fail("no way to the boss");
+      return;
+    }
+    chosen = w;
+    closeTo = boss->pos;
+    blocker_ = boss->tag + " at " + At(boss->pos) + " (" + std::to_string(int(boss->hp)) +
+               " hit points left, " + std::to_string(allies) + " allies)";
+    Describe("biting " + boss->tag + ", " + std::to_string(allies) + " allies");
+  }
+  if (Distance(at, closeTo) < 1.8f || chosen->points.size() < 2) {
+    want_ = Normalized(closeTo - at) * 0.6f;  // the last step in; the bite is the game's
+    return;
+  }
+  const std::vector<Vec2>& pts = chosen->points;
+  want_ = Normalized(pts[std::min<size_t>(3, pts.size() - 1)] - at);
+}
+
+bool Bot::OnLaser(const Grid& grid, Vec2 at) const {
+  int cx, cz;
+  grid.CellOf(at, cx, cz);
+  return grid.At(cx, cz) == Grid::Laser;
+}
+
+bool Bot::NearLaser(const Grid& grid, Vec2 at) const {
+  const float reach = 1.5f;
+  for (float dz = -reach; dz <= reach; dz += grid.cellSize())
+    for (float dx = -reach; dx <= reach; dx += grid.cellSize())
+      if (OnLaser(grid, at + Vec2{dx, dz})) return true;
+  return false;
+}
+
+const PieceView* Bot::NearestLaser(Vec2 at) const {
+  const PieceView* best = nullptr;
+  for (const PieceView& piece : view_.pieces())
+    if (piece.tag == "LaserDoor" && (!best || Distance(at, piece.pos) < Distance(at, best->pos)))
+      best = &piece;
+  return best;
 }
 
 }  // namespace bot

@@ -123,6 +123,18 @@ class Bot {
   // Where to take (bare) or strike (in a host) a guard from, and the way there.
   std::optional<Approach> ApproachFor(const GuardView& g, const PathRequest& base) const;
   std::vector<int> keysReached_;
+  // A host walked into a laser beam dies there; the bare parasite it leaves keeps walking
+  // the same way, out of the beam before the door re-arms (its cooldown).
+  Vec2 lastWant_;
+  Vec2 crossDir_;
+  double crossUntil_ = -1;
+  // A boss level: bite the guards into allies, then bite the boss until it falls.
+  void PlanBoss(const PathRequest& base);
+  int allies_ = 0;
+  float bossHp_ = -1;
+  bool OnLaser(const Grid& grid, Vec2 at) const;
+  bool NearLaser(const Grid& grid, Vec2 at) const;
+  const PieceView* NearestLaser(Vec2 at) const;
 };
 
 }  // namespace bot

@@ -192,6 +192,25 @@ Path FindPath(const Grid& g, const PathRequest& r) {
   int sx, sz, gx, gz;
   g.CellOf(r.from, sx, sz);
   g.CellOf(r.to, gx, gz);
+  // Pushed off the grid's floor (against a wall, by a guard): start from the nearest
+  // walkable cell within a unit.
+  if (!Passable(g, sx, sz, r)) {
+    float nearest = std::numeric_limits<float>::infinity();
+    int bx = sx, bz = sz;
+    for (int dz = -2; dz <= 2; ++dz)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int nx = sx + dx, nz = sz + dz;
+        if (!g.Inside(nx, nz) || !Passable(g, nx, nz, r)) continue;
+        const float d = Distance(g.Centre(nx, nz), r.from);
+        if (d < nearest) {
+          nearest = d;
+          bx = nx;
+          bz = nz;
+        }
+      }
+    sx = bx;
+    sz = bz;
+  }
   float within = r.arriveWithin;
   if (!Passable(g, gx, gz, r)) within = std::max(within, g.cellSize() * 2.5f);
   const Vec2 goal = r.to;

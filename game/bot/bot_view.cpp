@@ -16,7 +16,10 @@
 #include "game/core/map_manager.h"
 #include "game/core/spawn_level_manager.h"
 #include "game/enemies/enemy_vision.h"
+#include "game/player/base_character.h"
 #include "game/player/player_controller.h"
+#include "game/traps/door_object.h"
+#include "game/traps/key_object.h"
 
 namespace bot {
 
@@ -125,6 +128,8 @@ void BotView::Build() {
           Distance(Flat(hit.position), c) < 0.05f)
         base_.Set(cx, cz, Grid::Free);
     }
+  // The mesh also lies on top of walls and crates; nobody walks there.
+  for (const Box2& wall : walls_) base_.Mark(wall, 0, Grid::Blocked);
   if (MapManager* map = MapManager::Instance()) {
     hasWinPoint_ = bool(map->winPoint);
     if (hasWinPoint_) winPoint_ = Flat(map->winPoint->position());
@@ -143,6 +148,10 @@ void BotView::ReadPieces() {
     b.pos = Flat(go->transform().position());
     // The bite wounds what takes damage; a marker carries no such component.
     b.fightable = go->GetComponent<IDamageable>() != nullptr;
+    if (const auto* character = go->GetComponent<BaseCharacter>()) {
+      b.hp = character->hp;
+      b.dead = character->isDead;
+    }
     bosses_.push_back(b);
   }
   const engine::Transform* root = MapRoot();
@@ -154,8 +163,20 @@ void BotView::ReadPieces() {
     if (!go.activeInHierarchy()) continue;
     PieceView p;
     p.tag = go.tag();
+    // A locked door once opened is floor; a one-way door passed bars the way back.
+    if (const auto* lock = go.GetComponent<LockDoorObject>(); lock && lock->unlocked()) continue;
+    if (const auto* door = go.GetComponent<DoorObject>();
+        door && door->oneInteract && door->doorBox && door->doorBox->enabled())
+      p.tag = "ShutDoor";
     p.pos = Flat(t.position());
     if (!MarkerFootprint(t, p.box)) p.box = {p.pos - Vec2{0.3f, 0.3f}, p.pos + Vec2{0.3f, 0.3f}};
+    // A laser door has no body: its beams span its trigger, the whole run of the door.
+    if (p.tag == "LaserDoor")
+      if (const auto* box = go.GetComponent<engine::BoxCollider>()) p.box = FootprintOf(*box);
+    if (p.tag == "ShutDoor")
+      if (const auto* box = dynamic_cast<const engine::BoxCollider*>(
+              go.GetComponent<DoorObject>()->doorBox.get()))
+        p.box = FootprintOf(*box);
     if (p.tag == "SecurityCamera") {
       const engine::Transform* circle = t.Find("Head/CircleCheck");
       const engine::MeshFilter* mesh =
@@ -181,8 +202,9 @@ void BotView::Refresh() {
       opaque_.push_back(p.box);
     } else if (p.tag == "LaserDoor") {
       grid_.Mark(p.box, kBodyRadius, Grid::Laser, int(i));
-    } else if (p.tag == "GlassWall" || p.tag == "TNT") {
+    } else if (p.tag == "GlassWall" || p.tag == "TNT" || p.tag == "ShutDoor") {
       grid_.Mark(p.box, kBodyRadius, Grid::Blocked, int(i));
+      if (p.tag == "ShutDoor") opaque_.push_back(p.box);
     } else if (p.tag == "Door") {
       opaque_.push_back(p.box);
     }

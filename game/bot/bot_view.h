@@ -32,6 +32,8 @@ struct GuardView {
 
 struct PieceView {
   bool fightable = false;  // a boss: carries a component the bite can wound
+  float hp = 0;            // a boss's hit points
+  bool dead = false;       // a boss brought down
   std::string tag;         // "LockDoor", "LaserDoor", "GlassWall", "TNT", "Door", "Key", ...
   Vec2 pos;
   Box2 box;  // its footprint

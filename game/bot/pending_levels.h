@@ -13,25 +13,23 @@ struct PendingLevel {
   std::string_view reason;
 };
 
-inline constexpr std::string_view kNeedsBoss =
-    "a boss level: the boss is a marker, with nothing to bite (Boss)";
-inline constexpr std::string_view kNeedsKey =
-    "a locked door shuts the way: the key cannot be picked up yet (KeyObject, LockDoorObject)";
+inline constexpr std::string_view kBotBoss =
+    "the bot: killed by the boss as it goes through the gap in the laser doors into the "
+    "boss's reach; it does not yet hang back while its allies wear the boss down";
 inline constexpr std::string_view kNeedsShot =
-    "guards behind glass watch the only way: a host's shot is stopped by the first wall "
-    "anywhere on its line, even beyond its target, so neither glass nor guard can be shot";
-inline constexpr std::string_view kNeedsLaserHost =
-    "a laser door kills the bare parasite that walks through it: the bot must bring a host it "
-    "can spare up to the beam (LaserDoorObject)";
+    "guards behind glass watch the only way: the bot does not yet shoot the glass and the "
+    "guards behind it from a host";
+inline constexpr std::string_view kBotLaserHost =
+    "the bot: bare between two laser doors (the first beam took its host), with no guard "
+    "on its side that it can reach to carry through the next beam";
 inline constexpr std::string_view kBotCaught =
-    "the bot: caught and killed in the switchbacks, where guards wait past every bend; "
+    "the bot: caught and killed on the way, where guards it does not wait out give chase; "
     "there is no retry before the lose popup";
 
 inline constexpr PendingLevel kPendingLevels[] = {
-    {5, kNeedsBoss},  {6, kNeedsKey},   {7, kNeedsKey},   {8, kNeedsLaserHost}, {10, kNeedsBoss}, {13, kNeedsShot},
-    {15, kNeedsBoss}, {16, kNeedsLaserHost}, {19, kNeedsKey},  {20, kNeedsBoss}, {21, kNeedsKey},  {22, kNeedsShot},
-    {23, kBotCaught}, {24, kNeedsKey},  {25, kNeedsBoss}, {26, kNeedsKey},  {28, kNeedsKey},
-    {29, kNeedsKey},  {30, kNeedsBoss},
+    {8, kBotCaught},  {13, kNeedsShot}, {15, kBotBoss},      {16, kBotLaserHost},
+    {21, kBotCaught}, {22, kNeedsShot}, {24, kBotLaserHost}, {26, kBotLaserHost},
+    {28, kBotCaught}, {29, kBotCaught}, {30, kBotBoss},
 };
 
 // The reason level `level` is not yet winnable, or empty when the bot must win it.

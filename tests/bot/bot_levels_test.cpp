@@ -94,27 +94,24 @@ TEST_P(BotLevelTest, TheBotWinsAndItsRecordingReplaysToTheSameTrace) {
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, BotLevelTest, ::testing::Range(1, 31), LevelName);
 
-// A level shut by a locked door the bot cannot get through: the run fails before its budget
-// and its report names the door. (Skipped once the bot wins the key levels.)
+// A level the bot cannot win in the time it has: the run fails and its report names what
+// it was doing and where. Level 6 takes longer than five seconds (a key, then its door).
 class BotStuckTest : public BotLevelTest {};
 
 TEST_P(BotStuckTest, ALevelItCannotWinIsAFailureNamingWhatStoppedIt) {
-  if (bot::PendingReason(GetParam()) != bot::kNeedsKey) GTEST_SKIP() << "keys open doors now";
-  nlohmann::json report;
-  EXPECT_EQ(PlayByBot(report), 1);
+  app::RunOptions o = Headless("bot-data");
+  o.bot = true;
+  o.botBudget = 5;
+  o.botReportFile = dir_ + "/report.json";
+  EXPECT_EQ(app::Run(o), 1);
+  const nlohmann::json report = nlohmann::json::parse(ReadAll(o.botReportFile), nullptr, false);
   ASSERT_TRUE(report.is_object());
   EXPECT_FALSE(report.value("won", true));
-  EXPECT_FALSE(report.value("reason", "").empty()) << report.dump(2);
-  // The report names the door it could not open, as what shut the way or as what it was
-  // doing when it gave up.
-  const std::string door = "the locked door at (0.0, 27.0)";
-  EXPECT_TRUE(report.value("blockedBy", "").find(door) != std::string::npos ||
-              report.value("lastState", "").find(door) != std::string::npos)
-      << report.dump(2);
+  EXPECT_EQ(report.value("reason", ""), "not won within its budget of 5.0 s");
   EXPECT_NE(report.value("lastState", "").find(" at ("), std::string::npos) << report.dump(2);
-  EXPECT_LT(report.value("seconds", 1e9), 60.0) << "it gives up at the door, not at the budget";
+  EXPECT_LT(report.value("seconds", 1e9), 6.0) << "it gives up at the budget";
 }
 
-INSTANTIATE_TEST_SUITE_P(LockedDoor, BotStuckTest, ::testing::Values(6), LevelName);
+INSTANTIATE_TEST_SUITE_P(ShortBudget, BotStuckTest, ::testing::Values(6), LevelName);
 
 }  // namespace

@@ -19,11 +19,13 @@ namespace {
 TEST(BotTableTest, TheTableReplacesTheOldOneBetweenItsMarkersOrIsAddedAtTheEnd) {
   const std::vector<app::BotTableRow> rows = {
       {1, true, 10.25, 0, 0, "", ""},
-      {6, false, 13.6, 0, 0, "the way to the win point is shut", std::string(bot::kNeedsKey)},
+      {5, false, 13.6, 0, 0, "the way to the win point is shut", std::string(bot::kBotBoss)},
       {9, false, 40, 2, 1, "the parasite died", ""}};
   const std::string table = app::BotTableMarkdown(rows);
   EXPECT_NE(table.find("| 1 | yes | 10.2 | 0 | 0 |  |"), std::string::npos) << table;
-  EXPECT_NE(table.find("| 6 | no | 13.6 | 0 | 0 | a locked door"), std::string::npos) << table;
+  EXPECT_NE(table.find("| 5 | no | 13.6 | 0 | 0 | " + std::string(bot::kBotBoss) + " |"),
+            std::string::npos)
+      << table;
   EXPECT_NE(table.find("| 9 | no | 40.0 | 2 | 1 | **should be won**: the parasite died |"),
             std::string::npos)
       << table;
@@ -31,7 +33,7 @@ TEST(BotTableTest, TheTableReplacesTheOldOneBetweenItsMarkersOrIsAddedAtTheEnd) 
   const std::string added = app::WithBotTable("# Levels\n\nText.\n", table);
   ASSERT_NE(added.find("Text.\n"), std::string::npos);
   const std::string again = app::WithBotTable(added, app::BotTableMarkdown({rows[0]}));
-  EXPECT_EQ(again.find("| 6 |"), std::string::npos) << "the old table went";
+  EXPECT_EQ(again.find("| 5 |"), std::string::npos) << "the old table went";
   EXPECT_NE(again.find("| 1 | yes"), std::string::npos);
   EXPECT_EQ(again.rfind("Text.\n", 0), std::string::npos);
   EXPECT_EQ(again, app::WithBotTable(again, app::BotTableMarkdown({rows[0]}))) << "stable";
@@ -72,7 +74,7 @@ TEST(BotPendingLevelsTest, EveryPendingLevelIsALevelOnceWithAReason) {
     EXPECT_FALSE(p.reason.empty());
   }
   EXPECT_TRUE(bot::PendingReason(1).empty());
-  EXPECT_EQ(bot::PendingReason(5), bot::kNeedsBoss);
+  EXPECT_EQ(bot::PendingReason(bot::kPendingLevels[0].level), bot::kPendingLevels[0].reason);
 }
 
 TEST(SoakChecksTest, MemoryIsMeasuredAgainstTheFirstLoadOfTheSameLevel) {

@@ -204,4 +204,22 @@ TEST(BotPlannerTest, RangedWeaponsOutscoreMelee) {
   EXPECT_GT(bot::WeaponScore("RocketAttack", 2), bot::WeaponScore("MeleeAttack", 3));
 }
 
+// Pushed against a wall, the parasite may stand on a cell the grid calls blocked: the way
+// starts from the nearest walkable cell, not from nowhere.
+TEST(BotPlannerTest, AWayStartsFromTheNearestFloorWhenTheStartIsOffIt) {
+  Grid g = OpenFloor();
+  g.Mark({{-10, -10}, {10, -8}}, 0, Grid::Blocked);  // a wall along the bottom edge
+  PathRequest r;
+  r.from = {0, -8.3f};  // inside the wall's cells, just below the floor
+  r.to = {0, 5};
+  const Path p = bot::FindPath(g, r);
+  ASSERT_TRUE(p.found);
+  EXPECT_GT(p.points.front().z, -8.0f) << "the way starts on the floor";
+  EXPECT_LT(bot::Distance(p.points.front(), r.from), 1.0f);
+
+  PathRequest far = r;
+  far.from = {0, -9.8f};  // more than a unit from any floor
+  EXPECT_FALSE(bot::FindPath(g, far).found);
+}
+
 }  // namespace
