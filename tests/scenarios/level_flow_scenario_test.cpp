@@ -100,11 +100,7 @@ TEST_F(LevelFlowScenarioTest, WinningLevelOneThroughTheSkillOfferAdvancesTheCoun
   Prefs([](engine::PreferencesStore& p) { p.SetInt("GOLD", 100); });
   OfferSkillsFromLevelOne();
   const std::vector<TopicLine> topics = Run(kWinAndGoOn, 1400, 1);
-  // The skills' own idle and attack clips are not in the content yet: the player reports
-  // each one it cannot load and keeps its own. Nothing else may go wrong.
-  std::erase_if(errors_, [](const std::string& line) {
-    return line.find("AnimationClip: no clip at 'Animations/Player/") != std::string::npos;
-  });
+  // The chosen skill's idle and attack clips load: nothing is logged as an error.
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   const std::vector<std::string> flow =
       Only(topics, {"CLICK_TO_PLAY", "OPEN_SELLECT_SKILL", "SELLECT_SKILL",

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animation_clip.h"
 #include "engine/content/resources.h"
 #include "engine/content/type_registry.h"
 #include "engine/core/log.h"
@@ -169,8 +170,13 @@ TEST_F(ContentCatalogueTest, Skills_EveryWeaponOnceAndEachBeatsTheBareBite) {
     EXPECT_NE(s.skillType, MainSkill::Default);
     EXPECT_FALSE(s.skillName.empty());
     EXPECT_FALSE(s.skillIcon.empty());
-    EXPECT_FALSE(s.idle.empty());
-    EXPECT_FALSE(s.atk.empty());
+    // The skill's idle and attack clips exist: choosing it must not log a missing clip.
+    for (const std::string& clipPath : {s.idle, s.atk}) {
+      engine::AnimationClipPtr clip;
+      std::string error;
+      EXPECT_TRUE(engine::AssetTraits<engine::AnimationClipPtr>::Load(clipPath, clip, error))
+          << clipPath << ": " << error;
+    }
     EXPECT_FALSE(s.atkSound.empty());
     EXPECT_GT(s.damage, bite) << "buying a weapon must not weaken the player";
   }
