@@ -250,6 +250,19 @@ void CrossAdv::ShowVideo(CrossAdvVideoMesh* presenter) {
   StartCoroutine(RoutineShowVideo(presenter));
 }
 
+namespace {
+// One of `count` (> 0) stored pictures or videos, picked at random.
+size_t RandomIndex(size_t count) {
+  return size_t(engine::Runtime::Current().random().Range(0, int(count)));
+}
+}  // namespace
+
+void CrossAdv::BindAdvertClick(engine::Button* button, const std::string& url) {
+  if (!button) return;
+  button->onClick.RemoveAllListeners();
+  button->onClick.AddListener([url] { OpenClickUrl(url); });
+}
+
 engine::Routine CrossAdv::RoutineShowImage(engine::Ref<CrossAdvImageUI> presenter) {
   co_await WaitForFetch();
   if (!presenter) co_return;
@@ -259,14 +272,11 @@ engine::Routine CrossAdv::RoutineShowImage(engine::Ref<CrossAdvImageUI> presente
     co_return;
   }
   if (ad->Sprites.empty()) co_return;
-  const size_t pick = size_t(engine::Runtime::Current().random().Range(0, int(ad->Sprites.size())));
-  if (presenter->img_Target) presenter->img_Target->sprite = ad->Sprites[pick];
+  if (presenter->img_Target)
+    presenter->img_Target->sprite = ad->Sprites[RandomIndex(ad->Sprites.size())];
   if (presenter->txt_Button) presenter->txt_Button->text = ad->button_text;
   if (presenter->txt_Name) presenter->txt_Name->text = ad->title;
-  if (presenter->btn_AdClick) {
-    presenter->btn_AdClick->onClick.RemoveAllListeners();
-    presenter->btn_AdClick->onClick.AddListener([url = ad->click_url] { OpenClickUrl(url); });
-  }
+  BindAdvertClick(presenter->btn_AdClick.get(), ad->click_url);
   RecordImpression(ad->imp_url);
   OnShowAdsSuccess().Invoke(presenter.get());
 }
@@ -280,9 +290,7 @@ engine::Routine CrossAdv::RoutineShowImage(engine::Ref<CrossAdvImageMesh> presen
     co_return;
   }
   if (ad->Textures.empty()) co_return;
-  const size_t pick =
-      size_t(engine::Runtime::Current().random().Range(0, int(ad->Textures.size())));
-  presenter->SetTexture(ad->Textures[pick]);
+  presenter->SetTexture(ad->Textures[RandomIndex(ad->Textures.size())]);
   OnShowAdsSuccess().Invoke(presenter.get());
 }
 
@@ -290,10 +298,8 @@ namespace {
 // The common end of both video sequences: a stored file of the advert on the player.
 bool PlayAdvertVideo(engine::VideoPlayer* player, const CrossAdvRespondData& ad) {
   if (ad.PathVideoLocal.empty() || !player) return false;
-  const size_t pick =
-      size_t(engine::Runtime::Current().random().Range(0, int(ad.PathVideoLocal.size())));
   player->Stop();
-  player->url = ad.PathVideoLocal[pick];
+  player->url = ad.PathVideoLocal[RandomIndex(ad.PathVideoLocal.size())];
   player->Prepare();
   return true;
 }
@@ -307,10 +313,7 @@ engine::Routine CrossAdv::RoutineShowVideo(engine::Ref<CrossAdvVideoUI> presente
     OnShowAdsFailed().Invoke(presenter.get());
     co_return;
   }
-  if (presenter->btn_AdClick) {
-    presenter->btn_AdClick->onClick.RemoveAllListeners();
-    presenter->btn_AdClick->onClick.AddListener([url = ad->click_url] { OpenClickUrl(url); });
-  }
+  BindAdvertClick(presenter->btn_AdClick.get(), ad->click_url);
   if (!PlayAdvertVideo(presenter->player.get(), *ad)) co_return;
   RecordImpression(ad->imp_url);
   OnShowAdsSuccess().Invoke(presenter.get());

@@ -25,6 +25,7 @@
 #include "engine/core/event.h"
 #include "engine/net/web_client.h"
 #include "engine/timing/routine.h"
+#include "engine/ui/button.h"
 #include "game/crosspromo/cross_adv_records.h"
 
 // What every presenter is, so the events can say which one they concern.
@@ -94,6 +95,8 @@ class CrossAdv : public engine::Behaviour {
   // The next advert in turn (counting the request), or nullptr when there are none.
   CrossAdvRespondData* NextAdvert(int32_t& counter);
   static void OpenClickUrl(const std::string& url);
+  // A presenter's button opens the advert's link; a shown advert replaces the last one's.
+  static void BindAdvertClick(engine::Button* button, const std::string& url);
 
   std::unordered_set<engine::net::RequestId> inFlight_;
   bool duplicate_ = false;
