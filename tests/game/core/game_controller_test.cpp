@@ -18,33 +18,21 @@
 #include "engine/scene/scene_manager.h"
 #include "game/core/data/data_manager.h"
 #include "game/frame/never_sleep.h"
+#include "tests/support/save_folder_test.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
 
 // The real Main scene over the project's content and the compiled maps, with a save
 // folder of its own.
-class GameControllerTest : public ::testing::Test {
+class GameControllerTest : public testing_support::SaveFolderTest {
  protected:
-  void SetUp() override {
-    dataDir_ = testing_support::MakeTempDir("game-controller");
-    ASSERT_FALSE(dataDir_.empty());
-    engine::RuntimeOptions options = testing_support::QuietOptions();
-    options.dataDir = dataDir_;
-    rt_ = std::make_unique<engine::Runtime>(options);
-  }
-  void TearDown() override {
-    rt_.reset();
-    std::filesystem::remove_all(dataDir_);
-  }
+  GameControllerTest() : SaveFolderTest("game-controller") {}
 
   void LoadMain() { rt_->scenes().LoadScene("Main"); }
   std::vector<GameController*> Controllers() {
     return engine::FindObjectsOfType<GameController>(true);
   }
-
-  std::string dataDir_;
-  std::unique_ptr<engine::Runtime> rt_;
 };
 
 TEST_F(GameControllerTest, MainScene_ControllerHoldsTheFourCatalogues) {

@@ -20,6 +20,7 @@
 #include "engine/scene/scene_manager.h"
 #include "game/core/data/data_manager.h"
 #include "game/core/game_controller.h"
+#include "tests/support/save_folder_test.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -238,21 +239,9 @@ TEST_F(SpawnLevelManagerTest, Instance_IsTheScenesLoader) {
 }
 
 // The Main scene itself: the controller, then the loader, then the map of the saved level.
-class MainSceneLevelTest : public ::testing::Test {
+class MainSceneLevelTest : public testing_support::SaveFolderTest {
  protected:
-  void SetUp() override {
-    dataDir_ = testing_support::MakeTempDir("main-level");
-    ASSERT_FALSE(dataDir_.empty());
-    engine::RuntimeOptions options = testing_support::QuietOptions();
-    options.dataDir = dataDir_;
-    rt_ = std::make_unique<engine::Runtime>(options);
-  }
-  void TearDown() override {
-    rt_.reset();
-    std::filesystem::remove_all(dataDir_);
-  }
-  std::string dataDir_;
-  std::unique_ptr<engine::Runtime> rt_;
+  MainSceneLevelTest() : SaveFolderTest("main-level") {}
 };
 
 TEST_F(MainSceneLevelTest, Level21_ItsMapIsInTheMainSceneWithItsObjectsUnderTheRoot) {

@@ -20,25 +20,16 @@
 #include "game/core/data/data_manager.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/vision_cone.h"
+#include "tests/support/save_folder_test.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
 
 using Kind = DebugOverlay::Kind;
 
-class DebugOverlayTest : public ::testing::Test {
+class DebugOverlayTest : public testing_support::SaveFolderTest {
  protected:
-  void SetUp() override {
-    dataDir_ = testing_support::MakeTempDir("debug-overlay");
-    ASSERT_FALSE(dataDir_.empty());
-    engine::RuntimeOptions options = testing_support::QuietOptions();
-    options.dataDir = dataDir_;
-    rt_ = std::make_unique<engine::Runtime>(options);
-  }
-  void TearDown() override {
-    rt_.reset();
-    std::filesystem::remove_all(dataDir_);
-  }
+  DebugOverlayTest() : SaveFolderTest("debug-overlay") {}
   DebugOverlay* RunLevelOne(bool shown) {
     DataManager::CurrentLevel(1);
     rt_->scenes().LoadScene("Main");
@@ -57,8 +48,6 @@ class DebugOverlayTest : public ::testing::Test {
       n += line->gameObject().name() == "DebugLine";
     return n;
   }
-  std::string dataDir_;
-  std::unique_ptr<engine::Runtime> rt_;
 };
 
 TEST_F(DebugOverlayTest, Shown_DrawsConesPathsMeshAndStates) {
