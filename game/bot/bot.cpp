@@ -123,7 +123,7 @@ void Bot::Describe(const std::string& doing) {
   // PARASITE_BOT_DEBUG=1 follows the bot's mind on stderr (never the game's log).
   static const bool debug = std::getenv("PARASITE_BOT_DEBUG") != nullptr;
   if (debug && doing_ != lastTold_) {
-    std::fprintf(stderr, "bot %.2f: %s\n", Now(), doing_.c_str());
+    std::fprintf(stderr, "bot %.2f: %s (%.0f hp)\n", Now(), doing_.c_str(), double(p.hp));
     for (const GuardView& g : view_.guards())
       if (Distance(g.pos, p.pos) < 10)
         std::fprintf(stderr, "    %s %s at %s, %.1f away, %s, watching %d\n", g.name.c_str(),
@@ -391,6 +391,7 @@ void Bot::Plan() {
   PathRequest base;
   base.doorsOpen = p.keys > 0;
   base.lasersOk = !p.bare;
+  if (Evade(base)) return;  // a guard is onto it: meet it, or break its sight
 
   if (p.bossLevel || !view_.hasWinPoint()) {
     for (const PieceView& boss : view_.bosses())
@@ -605,7 +606,7 @@ void Bot::Plan() {
     }
   }
   if (rushing_ < 0 && !notedWait_) NoteWait(kNoOne);
-  const Vec2 target = pts[std::min<size_t>(3, pts.size() - 1)];
+  const Vec2 target = pts[std::min<size_t>(LookAhead(), pts.size() - 1)];
   want_ = Normalized(target - at);
   if (biteTarget && Distance(at, biteFrom) < 0.7f) want_ = Normalized(biteTarget->pos - at) * 0.6f;
   if (!p.bare) lastWant_ = want_;

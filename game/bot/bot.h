@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/input/input.h"
 #include "game/bot/bot_planner.h"
@@ -132,6 +133,29 @@ class Bot {
   void PlanBoss(const PathRequest& base);
   int allies_ = 0;
   float bossHp_ = -1;
+  // Caught (bot_evade.cpp): a guard that hunts the parasite, or has it in sight while
+  // alerted, is met as a careful player meets it: bitten when it is near enough to reach
+  // bare, shot by the host once it is within the host's reach (closing in on it first),
+  // else the bot breaks its line of sight and waits in cover until it gives up.
+  // True when it took the hands for this plan.
+  bool Evade(const PathRequest& base);
+  // The guards onto the parasite now, nearest first.
+  std::vector<const GuardView*> Pursuers() const;
+  float lastHp_ = -1;
+  double hurtAt_ = -100;     // when it last lost hit points
+  int holdingFor_ = kNoOne;  // the guard the host stands and shoots at
+  double holdingSince_ = 0;
+  std::vector<double> metUntil_;  // by guard: its shots did not reach it; left alone until
+  // Steers along `way` (three cells ahead), or straight at `close` for the last step.
+  void Follow(const Path& way, std::optional<Vec2> close);
+  // A body caught on a corner (a host is wider than the bare parasite): while the stick
+  // pushes and the body has not moved for a second, steer for the next cell's centre
+  // rather than three cells ahead. How many cells ahead to steer for.
+  size_t LookAhead();
+  Vec2 stuckAt_;
+  double stuckSince_ = -1;
+  double lastSteerAt_ = -1;
+  double unstickUntil_ = -1;
   bool OnLaser(const Grid& grid, Vec2 at) const;
   bool NearLaser(const Grid& grid, Vec2 at) const;
   const PieceView* NearestLaser(Vec2 at) const;

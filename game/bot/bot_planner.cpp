@@ -310,3 +310,63 @@ float WeaponScore(const std::string& weapon, float range) {
 }
 
 }  // namespace bot
+
+namespace bot {
+
+std::optional<Path> FindCover(const Grid& g, const std::vector<Vec2>& eyes,
+                              const std::vector<Box2>& opaque, const PathRequest& r,
+                              float maxLength) {
+  if (g.width() == 0 || eyes.empty()) return std::nullopt;
+  const float half = g.cellSize() * 0.5f;
+  auto hidden = [&](Vec2 c) {
+    for (Vec2 eye : eyes)
+      for (Vec2 d : {Vec2{0, 0}, Vec2{half, 0}, Vec2{-half, 0}, Vec2{0, half}, Vec2{0, -half}})
+        if (LineOfSight(eye, c + d, opaque)) return false;
+    return true;
+  };
+  int sx, sz;
+  g.CellOf(r.from, sx, sz);
+  const size_t n = size_t(g.width()) * size_t(g.height());
+  std::vector<float> best(n, std::numeric_limits<float>::infinity());
+  std::vector<float> length(n, 0);
+  using Entry = std::pair<float, int>;  // cost, cell
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+  const int start = g.Index(sx, sz);
+  best[size_t(start)] = 0;
+  open.push({0, start});
+  while (!open.empty()) {
+    const auto [cost, at] = open.top();
+    open.pop();
+    if (cost > best[size_t(at)] + 1e-3f) continue;  // stale
+    const int cx = at % g.width(), cz = at / g.width();
+    if (g.Danger(cx, cz) < kFarCost && hidden(g.Centre(cx, cz))) {
+      PathRequest to = r;
+      to.to = g.Centre(cx, cz);
+      to.arriveWithin = 0;
+      Path path = FindPath(g, to);
+      if (path.found) return path;
+    }
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (dx == 0 && dz == 0) continue;
+        const int nx = cx + dx, nz = cz + dz;
+        if (!g.Inside(nx, nz) || g.At(nx, nz) != Grid::Free) continue;
+        if (dx != 0 && dz != 0 &&
+            (g.At(cx + dx, cz) != Grid::Free || g.At(cx, cz + dz) != Grid::Free))
+          continue;
+        const float step = (dx != 0 && dz != 0 ? 1.41421356f : 1.0f) * g.cellSize();
+        const int ni = g.Index(nx, nz);
+        const float walked = length[size_t(at)] + step;
+        if (walked > maxLength) continue;
+        const float next = cost + step + g.Danger(nx, nz);
+        if (next + 1e-4f < best[size_t(ni)]) {
+          best[size_t(ni)] = next;
+          length[size_t(ni)] = walked;
+          open.push({next, ni});
+        }
+      }
+  }
+  return std::nullopt;
+}
+
+}  // namespace bot

@@ -173,3 +173,16 @@ std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec
 float WeaponScore(const std::string& weapon, float range);
 
 }  // namespace bot
+
+namespace bot {
+
+// Cover from guards that are onto the parasite: the cheapest way (length plus danger, as
+// FindPath counts it) from `request.from` to a cell that none of `eyes` can see past the
+// walls (`opaque`), with its neighbours half a cell round it hidden too so the body does
+// not stick out, and that is itself out of the cones as they are now. The search goes no
+// further than `maxLength` units; nullopt when there is no cover that near.
+std::optional<Path> FindCover(const Grid& grid, const std::vector<Vec2>& eyes,
+                              const std::vector<Box2>& opaque, const PathRequest& request,
+                              float maxLength);
+
+}  // namespace bot

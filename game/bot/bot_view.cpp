@@ -219,6 +219,7 @@ void BotView::Refresh() {
     player_.biting = pc->hasTargetHost && player_.bare;
     if (pc->isParasitic) player_.biting = true;
     player_.dead = pc->isDead;
+    player_.hp = pc->hp;
     player_.walkingOut = pc->moveToEndPoint;
     player_.hostReach = pc->rangeAtkparasitic;
     player_.hostWeapon = player_.bare ? "" : WeaponName(pc->baseAttack.get());

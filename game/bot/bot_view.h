@@ -50,6 +50,7 @@ struct PlayerView {
   std::string hostWeapon;
   bool bossLevel = false;
   int keys = 0;  // keys carried (the map manager's count)
+  float hp = 0;  // hit points left (one pool for the level, bare or in a host)
 };
 
 class BotView {

@@ -223,3 +223,70 @@ TEST(BotPlannerTest, AWayStartsFromTheNearestFloorWhenTheStartIsOffIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// True when none of the eyes sees p past the boxes.
+bool HiddenFrom(const std::vector<Vec2>& eyes, Vec2 p, const std::vector<Box2>& boxes) {
+  for (Vec2 eye : eyes)
+    if (bot::LineOfSight(eye, p, boxes)) return false;
+  return true;
+}
+
+// A crate four units long, two units east of the parasite's start at the origin.
+const std::vector<Box2> kCrate = {{{2, -2}, {3, 2}}};
+
+}  // namespace
+
+TEST(BotPlannerCoverTest, CoverIsTheNearestPlaceBehindAWallFromTheHunter) {
+  Grid g = OpenFloor();
+  for (const Box2& b : kCrate) g.Mark(b, 0, Grid::Blocked);
+  const std::vector<Vec2> hunter = {{-6, 0}};  // west of the parasite, the crate east of it
+  const std::optional<Path> cover = bot::FindCover(g, hunter, kCrate, Way({0, 0}, {}), 12);
+  ASSERT_TRUE(cover);
+  ASSERT_TRUE(cover->found);
+  const Vec2 end = cover->points.back();
+  EXPECT_TRUE(HiddenFrom(hunter, end, kCrate)) << end.x << ", " << end.z;
+  EXPECT_GT(end.x, 3) << "behind the crate, seen from the hunter";
+  EXPECT_LT(cover->length, 6.5f) << "round the crate's end, not across the floor";
+  // The whole body is out of sight, not only its centre.
+  EXPECT_TRUE(HiddenFrom(hunter, end + Vec2{0, 0.25f}, kCrate));
+  EXPECT_TRUE(HiddenFrom(hunter, end - Vec2{0, 0.25f}, kCrate));
+}
+
+TEST(BotPlannerCoverTest, CoverMustHideFromEveryHunter) {
+  Grid g = OpenFloor();
+  for (const Box2& b : kCrate) g.Mark(b, 0, Grid::Blocked);
+  // A second hunter east of the crate sees behind it: no cover near enough.
+  const std::vector<Vec2> both = {{-6, 0}, {9, 0}};
+  EXPECT_FALSE(bot::FindCover(g, both, kCrate, Way({0, 0}, {}), 8));
+  // With a wall of its own in front of the second hunter, behind the crate is cover again.
+  std::vector<Box2> walls = kCrate;
+  walls.push_back({{6, -4}, {6.5f, 4}});
+  for (const Box2& b : walls) g.Mark(b, 0, Grid::Blocked);
+  const std::optional<Path> cover = bot::FindCover(g, both, walls, Way({0, 0}, {}), 8);
+  ASSERT_TRUE(cover);
+  EXPECT_TRUE(HiddenFrom(both, cover->points.back(), walls));
+}
+
+TEST(BotPlannerCoverTest, CoverIsNeitherInAConeNorFurtherThanTheWalk) {
+  Grid g = OpenFloor();
+  for (const Box2& b : kCrate) g.Mark(b, 0, Grid::Blocked);
+  // Another guard looks down along the back of the crate from the north: the north end
+  // and the back of the crate are in its cone, so the cover is round the south end.
+  bot::StampSight(g, GuardAt({3, 8}, {0, -1}, 3), {});
+  const std::vector<Vec2> hunter = {{-6, 0}};
+  const std::optional<Path> cover = bot::FindCover(g, hunter, kCrate, Way({0, 0}, {}), 12);
+  ASSERT_TRUE(cover);
+  const Vec2 end = cover->points.back();
+  int x, z;
+  g.CellOf(end, x, z);
+  EXPECT_LT(g.Danger(x, z), bot::kFarCost) << end.x << ", " << end.z;
+  EXPECT_TRUE(HiddenFrom(hunter, end, kCrate));
+  EXPECT_EQ(cover->seenCells, 0) << "the way there keeps out of the cone";
+  EXPECT_LT(end.z, 1.0f);
+  // Too short a walk to get round the crate: none.
+  EXPECT_FALSE(bot::FindCover(g, hunter, kCrate, Way({0, 0}, {}), 2));
+  // And nobody to hide from: none asked for.
+  EXPECT_FALSE(bot::FindCover(g, {}, kCrate, Way({0, 0}, {}), 12));
+}
