@@ -28,6 +28,8 @@ constexpr float kCoverWalk = 12.0f;
 // A host fires about once a second (a rocket every three): a guard still up after this
 // long is one its shots do not reach.
 constexpr double kLongestHold = 2.5;
+// Within this much of the win point's range a host runs for it rather than fight.
+constexpr float kRunForWin = 8.0f;
 // How long a blow taken keeps a host fighting back.
 constexpr double kHurtMemory = 2.0;
 // A guard this near is bitten as soon as the parasite is out of its host.
@@ -75,9 +77,12 @@ bool Bot::Evade(const PathRequest& base) {
   lastHp_ = p.hp;
   const std::vector<const GuardView*> onto = Pursuers();
   if (onto.empty()) return false;
-  // A host that is not being hurt goes on with the plan, shooting as it goes.
-  const bool hurt = Now() - hurtAt_ < kHurtMemory;
   const Vec2 at = p.pos;
+  // A host that is not being hurt goes on with the plan, shooting as it goes; so does one
+  // near the win point (the lift ends the fight).
+  const bool nearWin =
+      view_.hasWinPoint() && Distance(at, view_.winPoint()) < view_.winRange() + kRunForWin;
+  const bool hurt = Now() - hurtAt_ < kHurtMemory && !nearWin;
   // Going for a guard, the cones of the others are only a cost, never a wall.
   Grid calm = view_.grid();
   calm.ClearDanger();
