@@ -539,6 +539,10 @@ void Enemy::SetLook(engine::Color color, const engine::MeshPtr& mesh) {
 
 void Enemy::Attack() {
   if (!allowAtk) return;
+  // A host's weapon is the player's to fire (the player aims it, with its own damage). The
+  // host's attack clip still sends its event here, and the quarry the guard had when it was
+  // taken is most often the parasite that took it.
+  if (state == EnemyState::Parasitic) return;
   // The attack clip's event calls this too, at the moment of the blow it shows. The swing
   // it animates was started by the frame's own check, and the weapon is still cooling down:
   // a second start would land a second blow and restart the cooldown on top of the first.

@@ -264,6 +264,21 @@ TEST(EnemyLifeEnds, TakenAsHostStopsItsOwnLife) {
   EXPECT_EQ(e->GetComponent<engine::Rigidbody>(), nullptr) << "the body is the player's to move";
 }
 
+TEST(EnemyLifeEnds, AHostTakenInTheChaseNeverStrikesItsOldQuarry) {
+  EnemyWorld w;
+  Enemy* e = w.Guard("Guard", {0, 0, 0});
+  Quarry* p = w.Player({0, 0, 1.5f});
+  w.Frames(1);
+  e->Follow(&p->transform());
+  e->OnChange(&p->transform());
+  // The player fires the host's weapon with its own damage; the host's attack clip still
+  // calls the guard's Attack at the moment of each blow it shows.
+  e->baseAttack->SetDamage(1000);
+  e->Attack();
+  w.Frames(60);
+  EXPECT_EQ(p->taken, 0) << "the host struck the parasite inside it";
+}
+
 TEST(EnemyMindControl, TakesTheCatalogueDamageAndFollowsTheOwner) {
   EnemyWorld w;
   Enemy* e = w.Guard("Guard", {0, 0, 0});
