@@ -123,7 +123,8 @@ void Bot::Describe(const std::string& doing) {
   // PARASITE_BOT_DEBUG=1 follows the bot's mind on stderr (never the game's log).
   static const bool debug = std::getenv("PARASITE_BOT_DEBUG") != nullptr;
   if (debug && doing_ != lastTold_) {
-    std::fprintf(stderr, "bot %.2f: %s (%.0f hp)\n", Now(), doing_.c_str(), double(p.hp));
+    std::fprintf(stderr, "bot %.2f: %s (%.0f hp, reach %.1f)\n", Now(), doing_.c_str(),
+                 double(p.hp), double(p.hostReach));
     for (const GuardView& g : view_.guards())
       if (Distance(g.pos, p.pos) < 10)
         std::fprintf(stderr, "    %s %s at %s, %.1f away, %s, watching %d\n", g.name.c_str(),
