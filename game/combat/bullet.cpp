@@ -71,6 +71,7 @@ void Bullet::OnTriggerEnter(engine::Collider& other) {
   if (combat::ProjectileOf(other)) return;
   if (IsShooter(other)) return;
   if (auto* explodable = other.GetComponentInParent<IExplodable>()) explodable->Explode();
+  if (combat::InvisibleZone(other)) return;
   if (!combat::IsKnownOwner(bulletOwner)) {
     SimplePool::Despawn(&gameObject());
     return;

@@ -3,12 +3,18 @@
 #include "engine/core/game_object.h"
 #include "engine/physics/collider.h"
 #include "game/player/base_character.h"
+#include "game/player/character_interfaces.h"
 
 namespace combat {
 
 engine::GameObject& CharacterObjectOf(const engine::Collider& other) {
   if (auto* character = other.GetComponentInParent<BaseCharacter>()) return character->gameObject();
   return other.gameObject();
+}
+
+bool InvisibleZone(const engine::Collider& other) {
+  return other.isTrigger() && !other.GetComponentInParent<IDamageable>() &&
+         !other.GetComponentInParent<IExplodable>();
 }
 
 bool PassesThrough(BulletOwner owner, const engine::Collider& other) {

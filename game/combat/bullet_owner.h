@@ -52,6 +52,10 @@ engine::GameObject& CharacterObjectOf(const engine::Collider& other);
 // every enemy, Boss bullets through the boss.
 bool PassesThrough(BulletOwner owner, const engine::Collider& other);
 
+// True for a trigger with nothing on it a projectile can hit or set off: a camera-turn
+// corridor, a coin, a key, a door's sensor, a laser door's beams. Shots fly through them.
+bool InvisibleZone(const engine::Collider& other);
+
 // True for the owner values a projectile knows (a corrupt value hurts nobody).
 inline bool IsKnownOwner(BulletOwner owner) {
   return owner == BulletOwner::Player || owner == BulletOwner::Enemy || owner == BulletOwner::Boss;

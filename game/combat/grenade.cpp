@@ -82,6 +82,7 @@ bool Grenade::Ignores(const engine::Collider& other) const {
 void Grenade::OnTriggerEnter(engine::Collider& other) {
   if (auto* explodable = other.GetComponentInParent<IExplodable>()) explodable->Explode();
   if (combat::ProjectileOf(other)) return;
+  if (combat::InvisibleZone(other)) return;
   if (Ignores(other)) return;
   engine::Log::Info(other.name());
   if (auto* damageable = other.GetComponentInParent<IDamageable>()) damageable->TakeDamage(damage);

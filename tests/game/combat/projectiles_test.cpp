@@ -102,6 +102,29 @@ TEST_F(ProjectilesTest, AnEnemyBulletSetsOffAnExplodableAndIsConsumed) {
   EXPECT_EQ(behind->taken, 0);
 }
 
+TEST_F(ProjectilesTest, AnInvisibleZoneStopsNeitherABulletNorARocket) {
+  for (bool rocket : {false, true}) {
+    // A camera-turn corridor across the line of fire: a trigger with nothing on it to hit.
+    engine::GameObject* zone = engine::GameObject::Create("CameraTurn");
+    zone->transform().SetPosition({0, 1, 4});
+    auto* box = zone->AddComponent<engine::BoxCollider>();
+    box->SetSize({4, 3, 2});
+    box->SetIsTrigger(true);
+    Dummy* foe = world_.Character("Foe", "Enemy", {0, 0, 9});
+    if (rocket) {
+      auto* r = world_.factory->CreateLazerRocket({0, 1, 0})->GetComponent<Grenade>();
+      r->InitSpawn({0, 0, 1}, {0, 1, 0}, &foe->transform(), nullptr, 10, BulletOwner::Player);
+    } else {
+      Fire({0, 1, 0}, {0, 0, 1}, BulletOwner::Player);
+    }
+    EXPECT_TRUE(world_.RunUntil([&] { return foe->taken > 0; }, 120)) << rocket;
+    EXPECT_EQ(foe->taken, 10) << rocket;
+    engine::Destroy(zone);
+    engine::Destroy(&foe->gameObject());
+    world_.rt.Frame();
+  }
+}
+
 TEST_F(ProjectilesTest, ABulletThatHitsNothingGoesBackToThePoolAfterTenSeconds) {
   Bullet* b = Fire({0, 1, 0}, {0, 0, 1}, BulletOwner::Enemy);
   world_.rt.RunFrames(60 * 10 - 2);
