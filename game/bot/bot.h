@@ -142,7 +142,9 @@ class Bot {
   // The guards onto the parasite now, nearest first.
   std::vector<const GuardView*> Pursuers() const;
   float lastHp_ = -1;
-  double hurtAt_ = -100;     // when it last lost hit points
+  double hurtAt_ = -100;    // when it last lost hit points
+  int closingOn_ = kNoOne;  // the guard the host has turned on and walks up to
+  double closingUntil_ = -1;
   int holdingFor_ = kNoOne;  // the guard the host stands and shoots at
   double holdingSince_ = 0;
   std::vector<double> metUntil_;  // by guard: its shots did not reach it; left alone until

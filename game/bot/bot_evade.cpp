@@ -3,8 +3,9 @@
 // parasite into a dead end kills it there. A careful player turns on the guard instead:
 // bare, it is bitten (the bite takes a guard from any side once the parasite is close,
 // and the parasite outruns a running guard); in a host, the host shoots it as soon as it
-// is within the host's reach. A guard too far to reach is left behind a wall: out of its
-// sight it gives up the chase.
+// is within the host's reach (a host that is not being hurt just goes on, shooting as it
+// walks). From a chaser too far to bite, the bare parasite goes behind a wall: out of
+// its sight, the guard gives up the chase.
 
 #include <algorithm>
 
@@ -32,6 +33,8 @@ constexpr double kLongestHold = 2.5;
 constexpr float kRunForWin = 8.0f;
 // How long a blow taken keeps a host fighting back.
 constexpr double kHurtMemory = 2.0;
+// How long a host keeps closing in on a guard once it has turned on it.
+constexpr double kSeeTurnThrough = 2.0;
 // A guard this near is bitten as soon as the parasite is out of its host.
 constexpr float kLeaveHostFor = 2.8f;
 
@@ -107,7 +110,10 @@ bool Bot::Evade(const PathRequest& base) {
     // the host out of its reach); one that outranges the host and has it within its own
     // reach is closed in on. An alerted guard is left to the plan: it may yet look away,
     // and a shot at one behind glass only breaks the glass.
-    if (!g->hunting || !hurt) continue;
+    // Once it turns on a guard it sees the turn through for a while: a guard that follows
+    // at the edge of its reach would otherwise be met and left on alternate plans.
+    const bool engaged = g->id == closingOn_ && Now() < closingUntil_;
+    if (!g->hunting || (!hurt && !engaged)) continue;
     if (size_t(g->id) < metUntil_.size() && Now() < metUntil_[size_t(g->id)]) continue;
     const float reach = p.hostReach * 0.85f;
     const float d = Distance(at, g->pos);
@@ -133,10 +139,14 @@ bool Bot::Evade(const PathRequest& base) {
       Describe("holding for its host to shoot " + g->name);
       return true;
     }
-    if (g->reach <= p.hostReach || d > g->reach + 1) continue;
+    if (g->reach <= p.hostReach || (d > g->reach + 1 && !engaged)) continue;
     r.arriveWithin = std::max(0.8f, reach * 0.8f);
     const Path way = FindPath(calm, r);
     if (!way.found || way.length > kCloseInHost) continue;
+    if (!engaged) {
+      closingOn_ = g->id;
+      closingUntil_ = Now() + kSeeTurnThrough;
+    }
     Follow(way, std::nullopt);
     Describe("closing in on " + g->name + " to shoot it from its host");
     return true;

@@ -13,8 +13,13 @@ engine::GameObject& CharacterObjectOf(const engine::Collider& other) {
 }
 
 bool InvisibleZone(const engine::Collider& other) {
-  return other.isTrigger() && !other.GetComponentInParent<IDamageable>() &&
-         !other.GetComponentInParent<IExplodable>();
+  if (!other.isTrigger() || other.GetComponentInParent<IDamageable>() ||
+      other.GetComponentInParent<IExplodable>())
+    return false;
+  // A door's panels have no colliders of their own: its sensor, which spans the doorway,
+  // stops the shots for them.
+  const engine::GameObject& piece = other.gameObject();
+  return !piece.CompareTag(kDoorTag) && !piece.CompareTag(kLockDoorTag);
 }
 
 bool PassesThrough(BulletOwner owner, const engine::Collider& other) {

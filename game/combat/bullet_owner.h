@@ -52,8 +52,12 @@ engine::GameObject& CharacterObjectOf(const engine::Collider& other);
 // every enemy, Boss bullets through the boss.
 bool PassesThrough(BulletOwner owner, const engine::Collider& other);
 
+inline constexpr const char* kDoorTag = "Door";
+inline constexpr const char* kLockDoorTag = "LockDoor";
+
 // True for a trigger with nothing on it a projectile can hit or set off: a camera-turn
-// corridor, a coin, a key, a door's sensor, a laser door's beams. Shots fly through them.
+// corridor, a coin, a key, a laser door's beams. Shots fly through them. A door's sensor
+// is no such zone: it stands for the door's panels.
 bool InvisibleZone(const engine::Collider& other);
 
 // True for the owner values a projectile knows (a corrupt value hurts nobody).

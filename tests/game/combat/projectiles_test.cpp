@@ -102,23 +102,32 @@ TEST_F(ProjectilesTest, AnEnemyBulletSetsOffAnExplodableAndIsConsumed) {
   EXPECT_EQ(behind->taken, 0);
 }
 
-TEST_F(ProjectilesTest, AnInvisibleZoneStopsNeitherABulletNorARocket) {
-  for (bool rocket : {false, true}) {
-    // A camera-turn corridor across the line of fire: a trigger with nothing on it to hit.
-    engine::GameObject* zone = engine::GameObject::Create("CameraTurn");
+TEST_F(ProjectilesTest, AnInvisibleZoneStopsNoShotButADoorsSensorDoes) {
+  struct Case {
+    const char* tag;  // of the trigger across the line of fire
+    bool rocket;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"CameraTurn", false, true}, {"CameraTurn", true, true}, {"LaserDoor", false, true},
+      {"Coin", true, true},        {"Door", false, false},     {"LockDoor", true, false},
+  };
+  for (const Case& c : cases) {
+    engine::GameObject* zone = engine::GameObject::Create(c.tag);
+    zone->SetTag(c.tag);
     zone->transform().SetPosition({0, 1, 4});
     auto* box = zone->AddComponent<engine::BoxCollider>();
     box->SetSize({4, 3, 2});
     box->SetIsTrigger(true);
     Dummy* foe = world_.Character("Foe", "Enemy", {0, 0, 9});
-    if (rocket) {
+    if (c.rocket) {
       auto* r = world_.factory->CreateLazerRocket({0, 1, 0})->GetComponent<Grenade>();
       r->InitSpawn({0, 0, 1}, {0, 1, 0}, &foe->transform(), nullptr, 10, BulletOwner::Player);
     } else {
       Fire({0, 1, 0}, {0, 0, 1}, BulletOwner::Player);
     }
-    EXPECT_TRUE(world_.RunUntil([&] { return foe->taken > 0; }, 120)) << rocket;
-    EXPECT_EQ(foe->taken, 10) << rocket;
+    world_.RunUntil([&] { return foe->taken > 0; }, 120);
+    EXPECT_EQ(foe->taken, c.passes ? 10 : 0) << c.tag << (c.rocket ? " (rocket)" : " (bullet)");
     engine::Destroy(zone);
     engine::Destroy(&foe->gameObject());
     world_.rt.Frame();
