@@ -1,5 +1,6 @@
 #include "engine/video/video_decode_ahead.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace engine {
@@ -15,7 +16,7 @@ VideoDecodeAhead::~VideoDecodeAhead() {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
-  changed_.notify_all();
+  roomFreed_.notify_one();
   thread_.join();
 }
 
@@ -29,7 +30,9 @@ VideoDecodeAhead::Item VideoDecodeAhead::Next() {
     return Produce(std::move(buffer));
   }
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !queue_.empty() || finished_; });
+  playerWaiting_ = true;
+  itemReady_.wait(lock, [this] { return !queue_.empty() || finished_; });
+  playerWaiting_ = false;
   if (queue_.empty()) {
     Item none;
     none.error = "video '" + path_ + "': no more pictures";
@@ -38,8 +41,11 @@ VideoDecodeAhead::Item VideoDecodeAhead::Next() {
   Item item = std::move(queue_.front());
   queue_.pop_front();
   if (item.kind == Kind::Picture) --picturesQueued_;
+  // The thread is woken once the queue runs low rather than for every picture taken: a
+  // wake-up costs the main thread a system call, and then it decodes a few in a row.
+  const bool wake = threadWaiting_ && picturesQueued_ <= std::max(0, picturesAhead_ - 2);
   lock.unlock();
-  changed_.notify_all();
+  if (wake) roomFreed_.notify_one();
   return item;
 }
 
@@ -62,19 +68,23 @@ void VideoDecodeAhead::Run() {
     std::vector<uint8_t> buffer;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return stop_ || picturesQueued_ < picturesAhead_; });
+      threadWaiting_ = true;
+      roomFreed_.wait(lock, [this] { return stop_ || picturesQueued_ < picturesAhead_; });
+      threadWaiting_ = false;
       if (stop_) break;
       buffer = TakeSpare();
     }
     Item item = Produce(std::move(buffer));
     const bool last = step_ == Step::Done;
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
       if (item.kind == Kind::Picture) ++picturesQueued_;
       queue_.push_back(std::move(item));
       finished_ = last;
+      wake = playerWaiting_;
     }
-    changed_.notify_all();
+    if (wake) itemReady_.notify_one();
     if (last) break;
   }
   decoder_.Close();

@@ -89,10 +89,13 @@ class VideoDecodeAhead {
 
   // Shared between the thread and the player, under mutex_.
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable itemReady_;  // the player waits on it
+  std::condition_variable roomFreed_;  // the thread waits on it
   std::deque<Item> queue_;
   int picturesQueued_ = 0;
   std::vector<std::vector<uint8_t>> spare_;
+  bool playerWaiting_ = false;
+  bool threadWaiting_ = false;
   bool stop_ = false;
   bool finished_ = false;  // the thread has given its last item
 
