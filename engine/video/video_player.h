@@ -8,19 +8,19 @@
 //   player->loopPointReached.Subscribe(*this, [this](VideoPlayer&) { Next(); });
 //   player->Prepare();
 //
-// Prepare never completes inside the call: the file is opened in the player's next
-// Update, which raises prepareCompleted (the first picture is then on the texture) or
-// errorReceived. Play on an unprepared player prepares first and then plays. The clock is
-// the game's (it stands still at time scale 0) unless ignoreTimeScale is set. When the
-// last frame has been shown, loopPointReached is raised; a looping player starts over,
-// any other stops (isPlaying false, the last picture stays on the texture).
+// Prepare never completes inside the call: the player's next Update completes it and
+// raises prepareCompleted (the first picture is then on the texture) or errorReceived.
+// Play on an unprepared player prepares first and then plays. The clock is the game's (it
+// stands still at time scale 0) unless ignoreTimeScale is set. When the last frame has
+// been shown, loopPointReached is raised; a looping player starts over, any other stops
+// (isPlaying false, the last picture stays on the texture).
 //
-// The file is opened and decoded on a thread of the player's own (VideoDecodeAhead), a
-// few pictures ahead; Update only takes the picture that is due and puts it on the
-// texture. When that picture is not decoded yet, Update waits for it rather than showing
-// another, so a run with a fixed clock shows the same pictures at the same frames however
-// the threads ran. Stop, a new Prepare and destroying the player end the thread and close
-// the file.
+// From Prepare on, the file is opened and decoded on a thread of the player's own
+// (VideoDecodeAhead), a few pictures ahead; Update only takes the picture that is due and
+// puts it on the texture. When that picture is not decoded yet, Update waits for it rather
+// than showing another, so a run with a fixed clock shows the same pictures at the same
+// frames however the threads ran. Stop, a new Prepare and destroying the player end the
+// thread and close the file.
 
 #include <memory>
 #include <string>
