@@ -331,6 +331,11 @@ int OpenCount(const std::string& file) {
   return n;
 }
 
+std::string FileBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // Every picture of a file as VideoDecoder gives it, read on this thread.
 std::vector<std::vector<uint8_t>> DecodeAll(const std::string& file) {
   std::vector<std::vector<uint8_t>> pictures;
@@ -420,6 +425,70 @@ TEST_F(VideoPlayerTest, Worker_ShowsThePicturesTheDecoderReadInlineShowsAtTheSam
     } else {
       EXPECT_EQ(workerEnds, 1);
     }
+  }
+}
+
+// A damaged file goes the same way on the worker as inline: the same pictures, the error
+// or the end on the same frame.
+TEST_F(VideoPlayerTest, Worker_ADamagedFileFailsOrEndsOnTheSameFrameAsInline) {
+  const std::string bytes = FileBytes(path);
+  // The sample data sits before the index (moov) at the end: damage it and keep the index.
+  const size_t mdat = bytes.find("mdat"), moov = bytes.find("moov");
+  ASSERT_NE(mdat, std::string::npos);
+  ASSERT_NE(moov, std::string::npos);
+  ASSERT_LT(mdat, moov);
+  std::string scrambled = bytes;
+  for (size_t i = (mdat + moov) / 2; i < moov; i += 5) scrambled[i] = char(scrambled[i] ^ 0x5a);
+  // From the sixth picture on the index claims samples far past the end of the file.
+  std::string oversized = bytes;
+  const size_t stsz = bytes.find("stsz");
+  ASSERT_NE(stsz, std::string::npos);
+  for (int sample = 5; sample < video.frames; ++sample)
+    PutBigEndian32(oversized, stsz + 16 + 4 * size_t(sample), 0x00ffffff);
+  const std::pair<const char*, std::string> cases[] = {
+      {"cut in half (no index)", bytes.substr(0, bytes.size() / 2)},
+      {"its later pictures scrambled", scrambled},
+      {"samples past the end of the file", oversized},
+  };
+  for (const auto& [what, content] : cases) {
+    SCOPED_TRACE(what);
+    const std::string file = dir + "/damaged.mp4";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+    engine::Runtime caseRt{testing_support::QuietOptions()};
+    struct Seen {
+      VideoPlayer* player = nullptr;
+      int64_t errorFrame = -1, endFrame = -1;
+      std::string error;
+    };
+    Seen worker, inlineSeen;
+    for (Seen* s : {&worker, &inlineSeen}) {
+      s->player = engine::GameObject::Create("Screen")->AddComponent<VideoPlayer>();
+      s->player->SetDecodeInline(s == &inlineSeen);
+      s->player->url = file;
+      s->player->errorReceived.Subscribe([s](VideoPlayer&, const std::string& e) {
+        s->errorFrame = engine::Time::frameCount();
+        s->error = e;
+      });
+      s->player->loopPointReached.Subscribe(
+          [s](VideoPlayer&) { s->endFrame = engine::Time::frameCount(); });
+      s->player->Play();
+    }
+    for (int f = 0; f < 150; ++f) {
+      caseRt.Frame();
+      ASSERT_EQ(worker.player->frame(), inlineSeen.player->frame()) << "frame " << f;
+      ASSERT_EQ(worker.player->isPlaying(), inlineSeen.player->isPlaying()) << "frame " << f;
+      ASSERT_EQ(worker.errorFrame, inlineSeen.errorFrame) << "frame " << f;
+      ASSERT_EQ(worker.endFrame, inlineSeen.endFrame) << "frame " << f;
+      ASSERT_EQ(bool(worker.player->texture()), bool(inlineSeen.player->texture()));
+      if (worker.player->texture()) {
+        ASSERT_EQ(worker.player->texture()->pixels(), inlineSeen.player->texture()->pixels())
+            << "frame " << f;
+      }
+    }
+    EXPECT_EQ(worker.error, inlineSeen.error);
+    EXPECT_TRUE(worker.errorFrame >= 0 || worker.endFrame >= 0) << "it failed or ended";
+    EXPECT_EQ(OpenCount(file), int(worker.errorFrame < 0) + int(inlineSeen.errorFrame < 0))
+        << "a failed file is closed; an ended one stays open for a replay";
   }
 }
 
