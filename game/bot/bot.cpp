@@ -233,7 +233,8 @@ bool Bot::SkipSkillOffer(int64_t frame) {
     return false;
   }
   if (offerSince_ < 0) offerSince_ = frame;
-  engine::Transform* skip = box->transform().Find("Panel/Primary");
+  engine::Transform* skip = BossWeaponCard(box);
+  if (!skip) skip = box->transform().Find("Panel/Primary");
   if (!skip || frame - offerSince_ < kPoppedIn) return true;
   const engine::Vector3 at = skip->position();  // screen pixels, origin bottom-left
   const engine::InputState& in = engine::Input::State();
@@ -382,7 +383,7 @@ void Bot::Plan() {
     return;
   }
   crossUntil_ = -1;
-  if (p.biting) {
+  if (p.biting && !p.bossLevel) {  // a boss bite leaves the parasite free to move
     want_ = {};
     Describe("biting");
     return;
@@ -609,86 +610,6 @@ void Bot::Plan() {
   want_ = Normalized(target - at);
   if (biteTarget && Distance(at, biteFrom) < 0.7f) want_ = Normalized(biteTarget->pos - at) * 0.6f;
   if (!p.bare) lastWant_ = want_;
-}
-
-void Bot::PlanBoss(const PathRequest& base) {
-  const PlayerView& p = view_.player();
-  const Grid& grid = view_.grid();
-  const Vec2 at = p.pos;
-  // Progress: one more ally, or the boss wounded.
-  int allies = 0;
-  for (const GuardView& g : view_.guards())
-    if (g.state == EnemyState::MindControl) ++allies;
-  const PieceView* boss = nullptr;
-  for (const PieceView& b : view_.bosses())
-    if (!b.dead && (!boss || Distance(at, b.pos) < Distance(at, boss->pos))) boss = &b;
-  if (allies > allies_ || (boss && bossHp_ >= 0 && boss->hp < bossHp_)) lastProgress_ = Now();
-  allies_ = allies;
-  if (boss) bossHp_ = boss->hp;
-  if (!boss) {
-    want_ = {};
-    Describe("the boss is down");
-    return;
-  }
-
-  // An ally first: the guard reachable unseen from behind on the cheapest way.
-  std::optional<Approach> best;
-  const GuardView* target = nullptr;
-  for (const GuardView& g : view_.guards()) {
-    if (!g.takeable) continue;
-    std::optional<Approach> app = ChooseApproach(grid, g.sight, g.pos, at, kBiteReach, base);
-    if (app && (!best || app->path.cost < best->path.cost)) {
-      best = app;
-      target = &g;
-    }
-  }
-  // None from behind unseen: the nearest one anyway, at its back; an ally is worth a risk
-  // against a boss that wins alone.
-  if (!target) {
-    for (const GuardView& g : view_.guards())
-      if (g.takeable && (!target || Distance(at, g.pos) < Distance(at, target->pos))) target = &g;
-    if (target) {
-      PathRequest r = base;
-      r.from = at;
-      r.to = target->pos - target->sight.forward * kBiteReach;
-      r.arriveWithin = 0.5f;
-      Path w = FindPath(grid, r);
-      if (w.found)
-        best = Approach{r.to, 0, w};
-      else
-        target = nullptr;
-    }
-  }
-  std::optional<Path> chosen;
-  Vec2 closeTo;
-  if (target) {
-    chosen = best->path;
-    closeTo = target->pos;
-    Describe("biting " + target->name + " into an ally");
-  } else {
-    PathRequest r = base;
-    r.from = at;
-    r.to = boss->pos;
-    r.arriveWithin = 1.0f;
-    Path w = FindPath(grid, r);
-    if (!w.found) {
-      Describe("looking for a way to " + boss->tag);
-      blocker_ = boss->tag + " at " + At(boss->pos) + " cannot be reached";
-      Fail("no way to the boss");
-      return;
-    }
-    chosen = w;
-    closeTo = boss->pos;
-    blocker_ = boss->tag + " at " + At(boss->pos) + " (" + std::to_string(int(boss->hp)) +
-               " hit points left, " + std::to_string(allies) + " allies)";
-    Describe("biting " + boss->tag + ", " + std::to_string(allies) + " allies");
-  }
-  if (Distance(at, closeTo) < 1.8f || chosen->points.size() < 2) {
-    want_ = Normalized(closeTo - at) * 0.6f;  // the last step in; the bite is the game's
-    return;
-  }
-  const std::vector<Vec2>& pts = chosen->points;
-  want_ = Normalized(pts[std::min<size_t>(3, pts.size() - 1)] - at);
 }
 
 bool Bot::OnLaser(const Grid& grid, Vec2 at) const {

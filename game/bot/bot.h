@@ -20,6 +20,11 @@
 #include "game/bot/bot_view.h"
 #include "game/core/observer.h"
 
+class BaseBox;
+namespace engine {
+class Transform;
+}
+
 namespace bot {
 
 struct BotOptions {
@@ -128,8 +133,14 @@ class Bot {
   Vec2 lastWant_;
   Vec2 crossDir_;
   double crossUntil_ = -1;
-  // A boss level: bite the guards into allies, then bite the boss until it falls.
+  // A boss level (bot_boss.cpp): allies first, out of the boss's reach; hang back while
+  // they fight it; bite it while it breaks off, and when nothing else is left.
   void PlanBoss(const PathRequest& base);
+  // Before a boss fight, the weapon card of the skill offer that a rewarded video pays
+  // for: a weapon makes every bite of the boss count several times over.
+  engine::Transform* BossWeaponCard(BaseBox* box) const;
+  void FollowWay(const Path& way);
+  void TraceFight(const PieceView& boss) const;
   int allies_ = 0;
   float bossHp_ = -1;
   bool OnLaser(const Grid& grid, Vec2 at) const;

@@ -186,53 +186,53 @@ float StepCost(const Grid& g, int cx, int cz) {
 
 }  // namespace
 
-Path FindPath(const Grid& g, const PathRequest& r) {
-  Path out;
-  if (g.width() == 0) return out;
-  int sx, sz, gx, gz;
+namespace {
+
+// The cell a way starts from: the one under `from`, or, pushed off the grid's floor
+// (against a wall, by a guard), the nearest walkable cell within a unit.
+void StartCell(const Grid& g, const PathRequest& r, int& sx, int& sz) {
   g.CellOf(r.from, sx, sz);
-  g.CellOf(r.to, gx, gz);
-  // Pushed off the grid's floor (against a wall, by a guard): start from the nearest
-  // walkable cell within a unit.
-  if (!Passable(g, sx, sz, r)) {
-    float nearest = std::numeric_limits<float>::infinity();
-    int bx = sx, bz = sz;
-    for (int dz = -2; dz <= 2; ++dz)
-      for (int dx = -2; dx <= 2; ++dx) {
-        const int nx = sx + dx, nz = sz + dz;
-        if (!g.Inside(nx, nz) || !Passable(g, nx, nz, r)) continue;
-        const float d = Distance(g.Centre(nx, nz), r.from);
-        if (d < nearest) {
-          nearest = d;
-          bx = nx;
-          bz = nz;
-        }
+  if (Passable(g, sx, sz, r)) return;
+  float nearest = std::numeric_limits<float>::infinity();
+  int bx = sx, bz = sz;
+  for (int dz = -2; dz <= 2; ++dz)
+    for (int dx = -2; dx <= 2; ++dx) {
+      const int nx = sx + dx, nz = sz + dz;
+      if (!g.Inside(nx, nz) || !Passable(g, nx, nz, r)) continue;
+      const float d = Distance(g.Centre(nx, nz), r.from);
+      if (d < nearest) {
+        nearest = d;
+        bx = nx;
+        bz = nz;
       }
-    sx = bx;
-    sz = bz;
-  }
-  float within = r.arriveWithin;
-  if (!Passable(g, gx, gz, r)) within = std::max(within, g.cellSize() * 2.5f);
-  const Vec2 goal = r.to;
+    }
+  sx = bx;
+  sz = bz;
+}
+
+// The cheapest way from the request's start to the first cell `done` accepts, searched
+// best first by cost plus `estimate` (zero for a plain cheapest-first search). Fills
+// `best` and `from` and returns the cell reached, or -1.
+template <class Done, class Estimate>
+int Search(const Grid& g, const PathRequest& r, Done done, Estimate estimate,
+           std::vector<float>& best, std::vector<int>& from) {
+  int sx, sz;
+  StartCell(g, r, sx, sz);
   const size_t n = size_t(g.width()) * size_t(g.height());
-  std::vector<float> best(n, std::numeric_limits<float>::infinity());
-  std::vector<int> from(n, -1);
+  best.assign(n, std::numeric_limits<float>::infinity());
+  from.assign(n, -1);
   using Entry = std::pair<float, int>;  // estimate, cell
   std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
   const int start = g.Index(sx, sz);
   best[size_t(start)] = 0;
-  open.push({Distance(g.Centre(sx, sz), goal), start});
-  int reached = -1;
+  open.push({estimate(g.Centre(sx, sz)), start});
   while (!open.empty()) {
-    const auto [estimate, at] = open.top();
+    const auto [guess, at] = open.top();
     open.pop();
     const int cx = at % g.width(), cz = at / g.width();
     const float here = best[size_t(at)];
-    if (estimate - Distance(g.Centre(cx, cz), goal) > here + 1e-3f) continue;  // stale
-    if ((cx == gx && cz == gz) || (within > 0 && Distance(g.Centre(cx, cz), goal) <= within)) {
-      reached = at;
-      break;
-    }
+    if (guess - estimate(g.Centre(cx, cz)) > here + 1e-3f) continue;  // stale
+    if (done(cx, cz)) return at;
     for (int dz = -1; dz <= 1; ++dz)
       for (int dx = -1; dx <= 1; ++dx) {
         if (dx == 0 && dz == 0) continue;
@@ -247,10 +247,17 @@ Path FindPath(const Grid& g, const PathRequest& r) {
         if (cost + 1e-4f < best[size_t(ni)]) {
           best[size_t(ni)] = cost;
           from[size_t(ni)] = at;
-          open.push({cost + Distance(g.Centre(nx, nz), goal), ni});
+          open.push({cost + estimate(g.Centre(nx, nz)), ni});
         }
       }
   }
+  return -1;
+}
+
+// The way that ends at `reached`, walked back through `from`, with what it crosses.
+Path WayTo(const Grid& g, int reached, const std::vector<float>& best,
+           const std::vector<int>& from) {
+  Path out;
   if (reached < 0) return out;
   std::vector<int> cells;
   for (int c = reached; c >= 0; c = from[size_t(c)]) cells.push_back(c);
@@ -271,6 +278,26 @@ Path FindPath(const Grid& g, const PathRequest& r) {
     if (danger >= kSeenCost) ++out.seenCells;
   }
   return out;
+}
+
+}  // namespace
+
+Path FindPath(const Grid& g, const PathRequest& r) {
+  if (g.width() == 0) return Path{};
+  int gx, gz;
+  g.CellOf(r.to, gx, gz);
+  float within = r.arriveWithin;
+  if (!Passable(g, gx, gz, r)) within = std::max(within, g.cellSize() * 2.5f);
+  const Vec2 goal = r.to;
+  std::vector<float> best;
+  std::vector<int> from;
+  const int reached = Search(
+      g, r,
+      [&](int cx, int cz) {
+        return (cx == gx && cz == gz) || (within > 0 && Distance(g.Centre(cx, cz), goal) <= within);
+      },
+      [&](Vec2 c) { return Distance(c, goal); }, best, from);
+  return WayTo(g, reached, best, from);
 }
 
 std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec2 guardPos,
@@ -302,6 +329,53 @@ std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec
     }
   }
   return chosen;
+}
+
+float BossReachRadius(Vec2 boss, float lookRadius, const std::vector<Vec2>& allies, float margin) {
+  float radius = lookRadius + margin;
+  for (Vec2 a : allies) {
+    const float d = Distance(a, boss);
+    if (d <= lookRadius) radius = std::min(radius, d - margin);
+  }
+  return std::max(0.0f, radius);
+}
+
+void StampBoss(Grid& grid, int id, Vec2 boss, float radius) {
+  ForCellsNear(grid, boss, radius,
+               [&](int cx, int cz, Vec2) { grid.AddDanger(cx, cz, kSeenCost, id); });
+}
+
+void BlockNearLasers(Grid& grid, Vec2 around, float radius, float margin) {
+  const int steps = int(std::ceil(margin / grid.cellSize()));
+  std::vector<std::pair<int, int>> near;
+  ForCellsNear(grid, around, radius, [&](int cx, int cz, Vec2 c) {
+    if (grid.At(cx, cz) != Grid::Free) return;
+    for (int dz = -steps; dz <= steps; ++dz)
+      for (int dx = -steps; dx <= steps; ++dx) {
+        const int nx = cx + dx, nz = cz + dz;
+        if (grid.Inside(nx, nz) && grid.At(nx, nz) == Grid::Laser &&
+            Distance(grid.Centre(nx, nz), c) <= margin + grid.cellSize() / 2) {
+          near.emplace_back(cx, cz);
+          return;
+        }
+      }
+  });
+  for (auto [cx, cz] : near) grid.Set(cx, cz, Grid::Blocked);
+}
+
+Path FindStandoff(const Grid& g, const PathRequest& r, Vec2 centre, float keepOut, float within) {
+  if (g.width() == 0) return Path{};
+  std::vector<float> best;
+  std::vector<int> from;
+  const int reached = Search(
+      g, r,
+      [&](int cx, int cz) {
+        const float d = Distance(g.Centre(cx, cz), centre);
+        return d >= keepOut && d <= within && g.At(cx, cz) == Grid::Free &&
+               g.Danger(cx, cz) < kNearCost;
+      },
+      [](Vec2) { return 0.0f; }, best, from);
+  return WayTo(g, reached, best, from);
 }
 
 float WeaponScore(const std::string& weapon, float range) {

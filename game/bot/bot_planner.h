@@ -168,6 +168,21 @@ std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec
                                        Vec2 from, float reach, const PathRequest& base,
                                        const ApproachRules& rules = {});
 
+// A boss fights the nearest of the player and the player's allies within its look radius.
+// The radius round the boss inside which the player would be that nearest one: the look
+// radius and `margin`, cut to `margin` short of the nearest ally in it (the one it is busy
+// with), never below zero.
+float BossReachRadius(Vec2 boss, float lookRadius, const std::vector<Vec2>& allies, float margin);
+// Every cell within `radius` of a boss costs kSeenCost.
+void StampBoss(Grid& grid, int id, Vec2 boss, float radius);
+// Cells within `margin` of a laser beam and within `radius` of `around` are not walked.
+void BlockNearLasers(Grid& grid, Vec2 around, float radius, float margin);
+// Where to wait while the allies fight a boss: the cheapest way to a walkable cell at
+// least `keepOut` and at most `within` from `centre` (out of its reach, near enough for
+// the allies to fight it) and free of danger. found false when none can be reached.
+Path FindStandoff(const Grid& grid, const PathRequest& request, Vec2 centre, float keepOut,
+                  float within);
+
 // How much a host's weapon is worth: the longer its reach, the more guards it clears
 // before they close in.
 float WeaponScore(const std::string& weapon, float range);
