@@ -98,19 +98,21 @@ void Bot::PlanBoss(const PathRequest& base) {
   toBoss.from = at;
   toBoss.to = boss->pos;
   toBoss.arriveWithin = 1.0f;
-  if (p.biting && !target) {
+  if (p.biting && (!target || boss->retreating)) {
     // A bite of the boss under way: keep up with it as it breaks off, else stand.
     want_ = boss->retreating ? Normalized(boss->pos - at) * 0.6f : Vec2{};
     Describe("biting " + boss->tag + ", " + fight);
     return;
   }
-  if (target) {
+  // Breaking off, the boss strikes no one: the time to bite it. Otherwise the parasite trades
+  // bites for blows while it can afford them (or when two more bites end the fight), and
+  // takes the boss's fire off the allies meanwhile.
+  const bool finishing = boss->hp <= p.biteDamage * 2;
+  if (target && !boss->retreating) {
     chosen = best->path;
     closeTo = target->pos;
     Describe("biting " + target->name + " into an ally");
-  } else if (boss->retreating || p.hp > kTankDownTo) {
-    // Breaking off, it strikes no one; otherwise the parasite trades blows while it can
-    // afford them, and takes the boss's fire off the allies meanwhile.
+  } else if (boss->retreating || p.hp > kTankDownTo || finishing) {
     if (Path w = FindPath(grid, toBoss); w.found) {
       chosen = w;
       closeTo = boss->pos;

@@ -238,6 +238,7 @@ void BotView::Refresh() {
     player_.bossLevel = pc->allowMindControll;
     player_.hp = pc->hp;
     player_.weaponSkill = pc->skillType != MainSkill::Default;
+    player_.biteDamage = float(pc->dmg);
   }
   if (MapManager* map = MapManager::Instance()) player_.keys = map->keyAmount;
 

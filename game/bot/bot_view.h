@@ -66,6 +66,7 @@ struct PlayerView {
   int keys = 0;  // keys carried (the map manager's count)
   float hp = 0;
   bool weaponSkill = false;  // a weapon skill of the offer: its bite does not swell the parasite
+  float biteDamage = 0;      // what a bite of the boss takes off it
 };
 
 class BotView {
