@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "game/bot/bot_planner.h"
 
@@ -223,3 +226,63 @@ TEST(BotPlannerTest, AWayStartsFromTheNearestFloorWhenTheStartIsOffIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The boss fights the nearest of the player and the allies within its look radius.
+struct ReachCase {
+  const char* name;
+  std::vector<Vec2> allies;
+  float radius;  // expected, for a boss at the origin looking 10 out, margin 1.5
+};
+void PrintTo(const ReachCase& c, std::ostream* os) { *os << c.name; }
+
+class BossReachTest : public ::testing::TestWithParam<ReachCase> {};
+
+TEST_P(BossReachTest, IsItsLookRadiusCutShortOfTheAllyItIsBusyWith) {
+  EXPECT_FLOAT_EQ(bot::BossReachRadius({0, 0}, 10, GetParam().allies, 1.5f), GetParam().radius);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Allies, BossReachTest,
+    ::testing::Values(ReachCase{"None", {}, 11.5f}, ReachCase{"OneOutOfItsSight", {{0, 12}}, 11.5f},
+                      ReachCase{"TheNearestOfTwoInSight", {{6, 0}, {0, -8}}, 4.5f},
+                      ReachCase{"OneAtItsSide", {{1, 0}}, 0.0f}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+}  // namespace
+
+TEST(BotPlannerTest, AStandoffIsTheNearestCellOutOfTheBossesReachAndWithinTheFight) {
+  Grid g = OpenFloor();
+  const Vec2 boss{0, 6};
+  bot::StampBoss(g, -900, boss, 5.5f);
+  const Path p = bot::FindStandoff(g, Way({0, 3}, {}), boss, 5.5f, 8);
+  ASSERT_TRUE(p.found);
+  const Vec2 end = p.points.back();
+  EXPECT_GE(bot::Distance(end, boss), 5.5f);
+  EXPECT_LE(bot::Distance(end, boss), 8.0f);
+  EXPECT_LT(p.length, 3.5f) << "straight back, away from the boss";
+  EXPECT_LT(end.z, 1.0f);
+  // Too far off: it walks in until the allies fight.
+  const Path in = bot::FindStandoff(g, Way({0, -9}, {}), boss, 5.5f, 8);
+  ASSERT_TRUE(in.found);
+  EXPECT_LE(bot::Distance(in.points.back(), boss), 8.0f);
+  // A band with no floor in it has no standoff.
+  EXPECT_FALSE(bot::FindStandoff(g, Way({0, 3}, {}), boss, 30, 40).found);
+}
+
+TEST(BotPlannerTest, TheFloorNextToABeamNearABiteableBodyIsNotWalked) {
+  Grid g = OpenFloor();
+  g.Mark({{-10, -0.25f}, {-1, 0.25f}}, 0, Grid::Laser);  // a beam with a gap east of x = -1
+  g.Mark({{1, -0.25f}, {10, 0.25f}}, 0, Grid::Laser);
+  bot::BlockNearLasers(g, {0, 2}, 3.5f, 1.0f);
+  int x, z;
+  g.CellOf({0.25f, 0.75f}, x, z);
+  EXPECT_EQ(g.At(x, z), Grid::Blocked) << "in the gap, near the body";
+  g.CellOf({0.25f, 2.25f}, x, z);
+  EXPECT_EQ(g.At(x, z), Grid::Free) << "near the body, two units off the beam";
+  g.CellOf({-6.25f, 0.75f}, x, z);
+  EXPECT_EQ(g.At(x, z), Grid::Free) << "beside the beam, far from the body";
+  g.CellOf({-1.25f, -0.25f}, x, z);
+  EXPECT_EQ(g.At(x, z), Grid::Laser) << "the beam itself stays a beam";
+}
