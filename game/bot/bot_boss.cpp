@@ -108,10 +108,17 @@ void Bot::PlanBoss(const PathRequest& base) {
   // bites for blows while it can afford them (or when two more bites end the fight), and
   // takes the boss's fire off the allies meanwhile.
   const bool finishing = boss->hp <= p.biteDamage * 2;
+  const bool inFight = boss->hasTarget || Distance(at, boss->pos) < kAlliesFightWithin + 2;
+  const GuardView* far = nullptr;
   if (target && !boss->retreating) {
     chosen = best->path;
     closeTo = target->pos;
     Describe("biting " + target->name + " into an ally");
+  } else if (!boss->retreating && !inFight && (far = CheapestGuardAnyway(base, chosen))) {
+    // Far from the fight, with guards between: they are worth more as allies than as
+    // guards at its back, even where they can only be reached seen.
+    closeTo = far->pos;
+    Describe("biting " + far->name + " into an ally on the way to " + boss->tag);
   } else if (boss->retreating || p.hp > kTankDownTo || finishing) {
     if (Path w = FindPath(grid, toBoss); w.found) {
       chosen = w;
@@ -136,23 +143,13 @@ void Bot::PlanBoss(const PathRequest& base) {
       return;
     }
   }
-  // No ally left to keep the boss busy and none to make unseen: the nearest guard anyway,
-  // at its back; an ally is worth a risk against a boss that wins alone.
-  if (!chosen) {
-    for (const GuardView& g : view_.guards())
-      if (g.takeable && (!target || Distance(at, g.pos) < Distance(at, target->pos))) target = &g;
-    if (target) {
-      PathRequest r = base;
-      r.from = at;
-      r.to = target->pos - target->sight.forward * kBiteReach;
-      r.arriveWithin = 0.5f;
-      if (Path w = FindPath(grid, r); w.found) {
-        chosen = w;
-        closeTo = target->pos;
-        Describe("biting " + target->name + " into an ally, in the boss's reach");
-      }
+  // No ally left to keep the boss busy and none to make unseen: the guard at the cheapest
+  // back anyway; an ally is worth a risk against a boss that wins alone.
+  if (!chosen)
+    if (const GuardView* g = CheapestGuardAnyway(base, chosen)) {
+      closeTo = g->pos;
+      Describe("biting " + g->name + " into an ally, seen or in the boss's reach");
     }
-  }
   // Last of all the boss itself, where it stands; next to a beam it is left alone until it
   // moves off (a bite there would swell the parasite into the beam).
   if (!chosen) {
@@ -172,6 +169,23 @@ void Bot::PlanBoss(const PathRequest& base) {
     return;
   }
   FollowWay(*chosen);
+}
+
+const GuardView* Bot::CheapestGuardAnyway(const PathRequest& base, std::optional<Path>& way) const {
+  const GuardView* cheapest = nullptr;
+  for (const GuardView& g : view_.guards()) {
+    if (!g.takeable) continue;
+    PathRequest r = base;
+    r.from = view_.player().pos;
+    r.to = g.pos - g.sight.forward * kBiteReach;
+    r.arriveWithin = 0.5f;
+    Path w = FindPath(view_.grid(), r);
+    if (w.found && (!way || w.cost < way->cost)) {
+      way = w;
+      cheapest = &g;
+    }
+  }
+  return cheapest;
 }
 
 engine::Transform* Bot::BossWeaponCard(BaseBox* box) const {

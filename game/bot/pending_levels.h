@@ -14,8 +14,9 @@ struct PendingLevel {
 };
 
 inline constexpr std::string_view kBotBoss =
-    "the bot: killed by the boss as it goes through the gap in the laser doors into the "
-    "boss's reach; it does not yet hang back while its allies wear the boss down";
+    "the bot: the snipers and rocketeers between the two rows of beams watch every way to "
+    "their backs, so it meets the Overseer with only the four allies from below the first row, "
+    "which have not reached the fight when the Overseer's beam kills the parasite";
 inline constexpr std::string_view kNeedsShot =
     "guards behind glass watch the only way: the bot does not yet shoot the glass and the "
     "guards behind it from a host";
