@@ -1,11 +1,14 @@
 // The bot on a boss level. The bite takes no hosts there: it turns guards into allies and
 // wounds the boss. The boss fights the nearest of the player and the allies within its look
-// radius, and a laser boss wins a trade of blows against the bare parasite, so the bot plays
-// as a careful player does: it makes an ally of every guard it can reach without coming
-// into the boss's reach (nearer the boss than an ally that keeps it busy), waits out of that
-// reach while the allies wear the boss down, and steps in to bite while the boss breaks off
-// to a waypoint, when it strikes no one. With no ally left and none to make safely, it takes
-// the nearest guard at its back anyway, and last of all bites the boss where it stands.
+// radius, and a laser boss wins a plain trade of blows against the bare parasite, so the bot
+// plays as a careful player does. It takes the skill offer's weapon that a rewarded video
+// pays for (a weapon's bite counts several times over); it makes an ally of every guard it
+// can reach unseen without coming into the boss's reach (nearer the boss than an ally that
+// keeps it busy), and of the guards between it and a fight far off even seen; it bites the
+// boss while the boss breaks off to a waypoint, when it strikes no one, and otherwise trades
+// bites for blows while it can afford them, then waits out of the boss's reach while the
+// allies wear it down. With no ally left and none to make safely, it takes the guard at the
+// cheapest back anyway, and last of all bites the boss where it stands.
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,14 +27,14 @@ constexpr float kBiteReach = 1.6f;
 constexpr float kBossMargin = 1.5f;
 // Allies fight a boss only while the player is within 20 units of it.
 constexpr float kAlliesFightWithin = 18.5f;
-constexpr int kBossDanger = -900;
+constexpr int kBossDanger = -900;  // the boss's mark on the grid's danger
 // Within this of a body it can bite, the parasite bites; swollen, it reaches this much
 // further than it stands.
 constexpr float kBiteSwellReach = 3.5f;
 constexpr float kBiteSwell = 1.0f;
 // The parasite's hit points it trades for bites of the boss; below them it leaves the
 // fight to its allies, and bites only while the boss breaks off.
-constexpr float kTankDownTo = 150;  // the boss's mark on the grid's danger
+constexpr float kTankDownTo = 150;
 
 std::string At(Vec2 p) {
   char buf[48];
@@ -144,7 +147,8 @@ void Bot::PlanBoss(const PathRequest& base) {
     }
   }
   // No ally left to keep the boss busy and none to make unseen: the guard at the cheapest
-  // back anyway; an ally is worth a risk against a boss that wins alone.
+  // back anyway, seen or in the boss's reach; an ally is worth a risk against a boss that
+  // wins alone.
   if (!chosen)
     if (const GuardView* g = CheapestGuardAnyway(base, chosen)) {
       closeTo = g->pos;
