@@ -304,6 +304,54 @@ std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec
   return chosen;
 }
 
+std::vector<int> Sections(const Grid& grid) {
+  std::vector<int> section(size_t(grid.width()) * size_t(grid.height()), -1);
+  auto floor = [&](int cx, int cz) {
+    return grid.Inside(cx, cz) && grid.At(cx, cz) != Grid::Blocked &&
+           grid.At(cx, cz) != Grid::Laser;
+  };
+  int next = 0;
+  std::vector<int> stack;
+  for (int cz = 0; cz < grid.height(); ++cz)
+    for (int cx = 0; cx < grid.width(); ++cx) {
+      if (!floor(cx, cz) || section[size_t(grid.Index(cx, cz))] >= 0) continue;
+      stack.assign(1, grid.Index(cx, cz));
+      section[size_t(stack.back())] = next;
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        const int x = at % grid.width(), z = at / grid.width();
+        for (const auto& [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          if (!floor(x + dx, z + dz)) continue;
+          const size_t i = size_t(grid.Index(x + dx, z + dz));
+          if (section[i] >= 0) continue;
+          section[i] = next;
+          stack.push_back(int(i));
+        }
+      }
+      ++next;
+    }
+  return section;
+}
+
+int SectionAt(const Grid& grid, const std::vector<int>& sections, Vec2 p) {
+  int cx, cz;
+  grid.CellOf(p, cx, cz);
+  int best = -1;
+  float nearest = std::numeric_limits<float>::infinity();
+  for (int dz = -1; dz <= 1; ++dz)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int x = cx + dx, z = cz + dz;
+      if (!grid.Inside(x, z) || sections[size_t(grid.Index(x, z))] < 0) continue;
+      const float d = Distance(grid.Centre(x, z), p);
+      if (d < nearest) {
+        nearest = d;
+        best = sections[size_t(grid.Index(x, z))];
+      }
+    }
+  return best;
+}
+
 float WeaponScore(const std::string& weapon, float range) {
   const bool ranged = weapon != "MeleeAttack" && !weapon.empty();
   return range + (ranged ? 4.0f : 0.0f);
