@@ -144,6 +144,7 @@ class Bot {
   void BeamTookHost(Vec2 at);
   bool CrossingBeam(const Grid& grid, Vec2 at);
   bool WaitForSectionHost(const std::string& door);
+  bool StepOutOfSight(Vec2 at, const std::string& doing);
   std::vector<int> sections_;
   bool beamAhead_ = false;  // the way to the win point crosses a beam from here
   double beamFiredAt_ = -1;

@@ -3,8 +3,6 @@
 // that crosses a beam is gone, and the next beam needs a guard of the section in between.
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "game/bot/bot.h"
 
@@ -21,6 +19,7 @@ constexpr float kSwapLeaveDistance = 2.5f;
 constexpr double kKeyDashOut = 0.5;  // the key not reached by then: give the dash up
 constexpr double kBeamRearm = 1.0;
 constexpr float kKeyDashReach = 3.5f;  // from where the host died to the key
+constexpr float kRushAtOnce = 7.0f;    // a guard of the section this near is not waited on
 
 float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.z * b.z; }
 
@@ -105,9 +104,24 @@ bool Bot::CrossingBeam(const Grid& grid, Vec2 at) {
     int cx, cz, ax, az;
     grid.CellOf(at, cx, cz);
     grid.CellOf(at + crossDir_ * 1.0f, ax, az);
-    if (grid.Danger(cx, cz) >= kFarCost || grid.Danger(ax, az) >= kFarCost) crossUntil_ = -1;
+    if (grid.Danger(cx, cz) >= kFarCost || grid.Danger(ax, az) >= kFarCost) {
+      crossUntil_ = -1;
+      return StepOutOfSight(at, "out of the beam into a cone: stepping out of sight");
+    }
   }
   return false;
+}
+
+bool Bot::StepOutOfSight(Vec2 at, const std::string& doing) {
+  const Grid& grid = view_.grid();
+  int cx, cz;
+  grid.CellOf(at, cx, cz);
+  if (grid.Danger(cx, cz) < kFarCost) return false;
+  const std::optional<Vec2> safe = NearestSafeCell(grid, at, 6.0f);
+  if (!safe) return false;
+  want_ = Normalized(*safe - at);
+  Describe(doing);
+  return true;
 }
 
 bool Bot::WaitForSectionHost(const std::string& door) {
@@ -124,30 +138,18 @@ bool Bot::WaitForSectionHost(const std::string& door) {
     if (!nearest || Distance(p.pos, g.pos) < Distance(p.pos, nearest->pos)) nearest = &g;
   }
   if (!nearest) return false;
-  if (std::getenv("BL_DEBUG")) {
-    const GuardView& g = *nearest;
-    const Vec2 back = Normalized(g.sight.forward) * -1.0f;
-    for (float a : {0.0f, 40.0f, -40.0f, 80.0f, -80.0f}) {
-      const Vec2 pt = g.pos + Rotated(back, a) * kBiteReach;
-      int cx, cz;
-      view_.grid().CellOf(pt, cx, cz);
-      PathRequest r;
-      r.from = p.pos;
-      r.to = pt;
-      Path path = FindPath(view_.grid(), r);
-      std::fprintf(stderr,
-                   "  approach %s a=%.0f at (%.1f,%.1f) cell %d danger %.0f path %d seen %d dash "
-                   "%.1f len %.1f by %d\n",
-                   g.name.c_str(), double(a), double(pt.x), double(pt.z),
-                   int(view_.grid().At(cx, cz)), double(view_.grid().Danger(cx, cz)),
-                   int(path.found), path.seenCells, double(path.dashLength), double(path.length),
-                   path.firstSeenBy);
-    }
-  }
-  want_ = {};
   blocker_ = door;
-  Describe("bare with a beam ahead, waiting to take a host of this section: " + nearest->name);
-  NoteWait(nearest->id);
+  // Waiting right under a guard's nose is how it turns and sees: a guard this close is
+  // rushed from behind at once, round the edge of its own cone.
+  if (Distance(p.pos, nearest->pos) < kRushAtOnce) {
+    rushing_ = nearest->id;
+    rushUntil_ = Now() + 10.0;
+  } else {
+    NoteWait(nearest->id);
+  }
+  if (StepOutOfSight(p.pos, "a beam ahead and no host: out of sight first")) return true;
+  want_ = {};
+  Describe("a beam ahead and no host: waiting to take one of this section, " + nearest->name);
   return true;
 }
 

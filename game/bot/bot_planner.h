@@ -176,6 +176,11 @@ std::vector<int> Sections(const Grid& grid);
 // The section of the cell holding p (or of the nearest floor within a cell of it); -1 for none.
 int SectionAt(const Grid& grid, const std::vector<int>& sections, Vec2 p);
 
+// The nearest walkable cell out of every cone and camera circle (no danger at all) that a
+// way reaches within `maxLength` units, as the goal of a step out of sight; nullopt when
+// none.
+std::optional<Vec2> NearestSafeCell(const Grid& grid, Vec2 from, float maxLength);
+
 // How much a host's weapon is worth: the longer its reach, the more guards it clears
 // before they close in.
 float WeaponScore(const std::string& weapon, float range);
