@@ -29,7 +29,7 @@ void Bot::PlanBeams() {
   const Grid& grid = view_.grid();
   sections_ = Sections(grid);
   beamAhead_ = false;
-  if (!view_.hasWinPoint() || !view_.player().exists) return;
+  if (!view_.hasWinPoint() || !view_.player().exists || !NearestLaser(view_.player().pos)) return;
   PathRequest r;
   r.from = view_.player().pos;
   r.to = view_.winPoint();
@@ -59,10 +59,17 @@ void Bot::BeamTookHost(Vec2 at) {
   keyDash_ = keyDashBack_ = false;
   const PieceView* beam = NearestLaser(at);
   if (!beam) return;
-  // A key just past the beam, in a pocket behind it: in and out within the cooldown.
+  // A key just past the beam in a pocket behind it (no way on, no guard to carry back out):
+  // in and out within the cooldown.
   for (const PieceView& piece : view_.pieces()) {
     if (piece.tag != "Key" || Distance(at, piece.pos) > kKeyDashReach) continue;
     if (Dot(piece.pos - beam->pos, crossDir_) <= 0) continue;  // on this side
+    const int pocket = SectionAt(view_.grid(), sections_, piece.pos);
+    if (pocket < 0 || pocket == SectionAt(view_.grid(), sections_, view_.winPoint())) continue;
+    bool guarded = false;
+    for (const GuardView& g : view_.guards())
+      if (g.takeable && SectionAt(view_.grid(), sections_, g.pos) == pocket) guarded = true;
+    if (guarded) continue;
     keyDash_ = true;
     keyDashTo_ = piece.pos;
     keyDashFrom_ = at - crossDir_ * 1.0f;
