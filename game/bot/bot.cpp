@@ -342,6 +342,7 @@ void Bot::Plan() {
   view_.Refresh();
   WatchGuards();
   StampDanger();
+  PlanBeams();
   const PlayerView& p = view_.player();
   if (!p.exists) return;
   if (p.dead) {
@@ -374,8 +375,10 @@ void Bot::Plan() {
     }
     crossUntil_ = Now() + 0.6;
     lastProgress_ = Now();
+    BeamTookHost(at);
   }
   wasBare_ = p.bare;
+  if (CrossingBeam(grid, at)) return;
   if (Now() < crossUntil_ || (crossUntil_ > 0 && p.bare && OnLaser(grid, at))) {
     want_ = crossDir_;
     Describe("crossing the laser beam that took its host");
@@ -430,6 +433,7 @@ void Bot::Plan() {
       if (!g.takeable || g.hunting) continue;
       const float worth = WeaponScore(g.weapon, g.reach);
       if (!p.bare && worth < current + 2) continue;
+      if (KeepsHostForBeam(g)) continue;
       std::optional<Approach> app = ChooseApproach(grid, g.sight, g.pos, at, kBiteReach, base);
       if (!app || app->path.length > (p.bare ? 70.0f : 20.0f)) continue;
       const float score = worth * 5 - app->path.length;
@@ -481,6 +485,7 @@ void Bot::Plan() {
       }
       // Only a laser beam in the way: a host to spare is needed first. Wait on the nearest
       // guard to take; waiting on it too long turns into a rush (above).
+      if (WaitForSectionHost(door)) return;
       PathRequest withHost = r;
       withHost.lasersOk = true;
       if (p.bare && FindPath(grid, withHost).found) {

@@ -132,6 +132,25 @@ class Bot {
   void PlanBoss(const PathRequest& base);
   int allies_ = 0;
   float bossHp_ = -1;
+  // Laser doors, planned section by section (bot_laser.cpp): the beams cut the floor into
+  // sections, and a host spent on one leaves the parasite bare in the next. In a host with
+  // a beam still ahead, it keeps the host rather than walk it up to a better weapon that its
+  // own shots would kill first; bare with a beam ahead, it takes a guard of its own section
+  // before anything else (waiting on it, then rushing it); the walk across a beam stops as
+  // soon as the parasite is out of it when the way straight on is watched; and a key just
+  // past a beam is picked up and the parasite steps back out before the beam re-arms.
+  void PlanBeams();
+  bool KeepsHostForBeam(const GuardView& target) const;
+  void BeamTookHost(Vec2 at);
+  bool CrossingBeam(const Grid& grid, Vec2 at);
+  bool WaitForSectionHost(const std::string& door);
+  bool StepOutOfSight(Vec2 at, const std::string& doing);
+  std::vector<int> sections_;
+  bool beamAhead_ = false;  // the way to the win point crosses a beam from here
+  double beamFiredAt_ = -1;
+  int keysAtFire_ = 0;
+  bool keyDash_ = false, keyDashBack_ = false;
+  Vec2 keyDashTo_, keyDashFrom_;
   bool OnLaser(const Grid& grid, Vec2 at) const;
   bool NearLaser(const Grid& grid, Vec2 at) const;
   const PieceView* NearestLaser(Vec2 at) const;

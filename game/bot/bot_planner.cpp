@@ -304,6 +304,88 @@ std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec
   return chosen;
 }
 
+std::vector<int> Sections(const Grid& grid) {
+  std::vector<int> section(size_t(grid.width()) * size_t(grid.height()), -1);
+  auto floor = [&](int cx, int cz) {
+    return grid.Inside(cx, cz) && grid.At(cx, cz) != Grid::Blocked &&
+           grid.At(cx, cz) != Grid::Laser;
+  };
+  int next = 0;
+  std::vector<int> stack;
+  for (int cz = 0; cz < grid.height(); ++cz)
+    for (int cx = 0; cx < grid.width(); ++cx) {
+      if (!floor(cx, cz) || section[size_t(grid.Index(cx, cz))] >= 0) continue;
+      stack.assign(1, grid.Index(cx, cz));
+      section[size_t(stack.back())] = next;
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        const int x = at % grid.width(), z = at / grid.width();
+        for (const auto& [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          if (!floor(x + dx, z + dz)) continue;
+          const size_t i = size_t(grid.Index(x + dx, z + dz));
+          if (section[i] >= 0) continue;
+          section[i] = next;
+          stack.push_back(int(i));
+        }
+      }
+      ++next;
+    }
+  return section;
+}
+
+int SectionAt(const Grid& grid, const std::vector<int>& sections, Vec2 p) {
+  int cx, cz;
+  grid.CellOf(p, cx, cz);
+  int best = -1;
+  float nearest = std::numeric_limits<float>::infinity();
+  for (int dz = -1; dz <= 1; ++dz)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int x = cx + dx, z = cz + dz;
+      if (!grid.Inside(x, z) || sections[size_t(grid.Index(x, z))] < 0) continue;
+      const float d = Distance(grid.Centre(x, z), p);
+      if (d < nearest) {
+        nearest = d;
+        best = sections[size_t(grid.Index(x, z))];
+      }
+    }
+  return best;
+}
+
+std::optional<Vec2> NearestSafeCell(const Grid& grid, Vec2 from, float maxLength) {
+  // Nearest by the length of the way over the floor (through the danger: it is the way out).
+  if (grid.width() == 0) return std::nullopt;
+  int sx, sz;
+  grid.CellOf(from, sx, sz);
+  std::vector<float> best(size_t(grid.width()) * size_t(grid.height()),
+                          std::numeric_limits<float>::infinity());
+  using Entry = std::pair<float, int>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+  best[size_t(grid.Index(sx, sz))] = 0;
+  open.push({0.0f, grid.Index(sx, sz)});
+  while (!open.empty()) {
+    const auto [length, at] = open.top();
+    open.pop();
+    if (length > best[size_t(at)] + 1e-4f) continue;
+    const int cx = at % grid.width(), cz = at / grid.width();
+    if (grid.At(cx, cz) == Grid::Free && grid.Danger(cx, cz) <= 0) return grid.Centre(cx, cz);
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = cx + dx, nz = cz + dz;
+        if ((dx == 0 && dz == 0) || !grid.Inside(nx, nz) || grid.At(nx, nz) != Grid::Free) continue;
+        if (dx != 0 && dz != 0 &&
+            (grid.At(cx + dx, cz) != Grid::Free || grid.At(cx, cz + dz) != Grid::Free))
+          continue;
+        const float next = length + (dx != 0 && dz != 0 ? 1.41421356f : 1.0f) * grid.cellSize();
+        const size_t i = size_t(grid.Index(nx, nz));
+        if (next > maxLength || next + 1e-4f >= best[i]) continue;
+        best[i] = next;
+        open.push({next, int(i)});
+      }
+  }
+  return std::nullopt;
+}
+
 float WeaponScore(const std::string& weapon, float range) {
   const bool ranged = weapon != "MeleeAttack" && !weapon.empty();
   return range + (ranged ? 4.0f : 0.0f);

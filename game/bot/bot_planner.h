@@ -168,6 +168,19 @@ std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec
                                        Vec2 from, float reach, const PathRequest& base,
                                        const ApproachRules& rules = {});
 
+// The floor cut into sections by the laser beams: cells joined by walkable neighbours
+// (shut doors count as floor: a key opens them) without crossing a beam get one number,
+// counted from 0; blocked and beam cells get -1. A host spent on a beam leaves the parasite
+// bare in the next section, so the bot plans its hosts section by section.
+std::vector<int> Sections(const Grid& grid);
+// The section of the cell holding p (or of the nearest floor within a cell of it); -1 for none.
+int SectionAt(const Grid& grid, const std::vector<int>& sections, Vec2 p);
+
+// The nearest walkable cell out of every cone and camera circle (no danger at all) that a
+// way reaches within `maxLength` units, as the goal of a step out of sight; nullopt when
+// none.
+std::optional<Vec2> NearestSafeCell(const Grid& grid, Vec2 from, float maxLength);
+
 // How much a host's weapon is worth: the longer its reach, the more guards it clears
 // before they close in.
 float WeaponScore(const std::string& weapon, float range);

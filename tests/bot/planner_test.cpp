@@ -204,6 +204,73 @@ TEST(BotPlannerTest, RangedWeaponsOutscoreMelee) {
   EXPECT_GT(bot::WeaponScore("RocketAttack", 2), bot::WeaponScore("MeleeAttack", 3));
 }
 
+// Laser beams cut the floor into sections (a host spent on one leaves the parasite bare in
+// the next); a locked door does not, since a key opens it, and a beam with a gap beside it
+// joins the floor on both sides.
+TEST(BotPlannerTest, LaserBeamsCutTheFloorIntoSectionsAndDoorsDoNot) {
+  struct Case {
+    const char* what;
+    float beamFrom;  // the beams run along x from here to 10, at z = -4 and z = 4
+    bool door;       // a locked door across z = 0 as well
+    int sections;
+  } cases[] = {
+      {"two beams wall to wall", -10, false, 3},
+      {"and a locked door between them", -10, true, 3},
+      {"beams with a gap at the west wall", -8, false, 1},
+  };
+  for (const Case& c : cases) {
+    Grid g = OpenFloor();
+    g.Mark({{c.beamFrom, -4.25f}, {10, -3.75f}}, 0, Grid::Laser, 1);
+    g.Mark({{c.beamFrom, 3.75f}, {10, 4.25f}}, 0, Grid::Laser, 2);
+    if (c.door) g.Mark({{-10, -0.25f}, {10, 0.25f}}, 0, Grid::Door, 3);
+    const std::vector<int> sections = bot::Sections(g);
+    const int below = bot::SectionAt(g, sections, {0, -8});
+    const int between = bot::SectionAt(g, sections, {0, 2});
+    const int above = bot::SectionAt(g, sections, {0, 8});
+    ASSERT_GE(below, 0) << c.what;
+    EXPECT_EQ(bot::SectionAt(g, sections, {0, -2}), between) << c.what << ": across the door";
+    if (c.sections == 3) {
+      EXPECT_NE(below, between) << c.what;
+      EXPECT_NE(between, above) << c.what;
+      EXPECT_NE(below, above) << c.what;
+    } else {
+      EXPECT_EQ(below, between) << c.what;
+      EXPECT_EQ(between, above) << c.what;
+    }
+    int x, z;
+    g.CellOf({0, 4}, x, z);
+    EXPECT_EQ(sections[size_t(g.Index(x, z))], -1) << c.what << ": a beam cell is no section";
+    // Standing in the beam, the parasite is in the section of the floor beside it.
+    EXPECT_EQ(bot::SectionAt(g, sections, {0, 4.3f}), above) << c.what;
+  }
+}
+
+TEST(BotPlannerTest, TheWayOutOfSightIsTheNearestCellFreeOfDangerOnThisSideOfABeam) {
+  Grid g = OpenFloor();
+  g.Mark({{-10, -2.25f}, {10, -1.75f}}, 0, Grid::Laser);  // a beam just behind the parasite
+  Sight guard = GuardAt({0, 6}, {0, -1});                 // looking down at it
+  guard.halfAngle = 20;
+  bot::StampSight(g, guard, {});
+  const Vec2 from{0, 0};
+  int x, z;
+  g.CellOf(from, x, z);
+  ASSERT_GE(g.Danger(x, z), bot::kSeenCost) << "the parasite stands in the cone";
+  const std::optional<Vec2> safe = bot::NearestSafeCell(g, from, 8);
+  ASSERT_TRUE(safe);
+  g.CellOf(*safe, x, z);
+  EXPECT_EQ(g.Danger(x, z), 0.0f);
+  EXPECT_GT(safe->z, -1.75f) << "not across the beam";
+  // The nearest such cell on this side (the way over open floor is near the straight line).
+  for (int cz = 0; cz < g.height(); ++cz)
+    for (int cx = 0; cx < g.width(); ++cx) {
+      const Vec2 c = g.Centre(cx, cz);
+      if (g.At(cx, cz) == Grid::Free && g.Danger(cx, cz) == 0 && c.z > -1.75f) {
+        EXPECT_GT(bot::Distance(c, from), bot::Distance(*safe, from) * 0.9f) << c.x << ", " << c.z;
+      }
+    }
+  EXPECT_FALSE(bot::NearestSafeCell(g, from, 1.0f)) << "none within a unit";
+}
+
 // Pushed against a wall, the parasite may stand on a cell the grid calls blocked: the way
 // starts from the nearest walkable cell, not from nowhere.
 TEST(BotPlannerTest, AWayStartsFromTheNearestFloorWhenTheStartIsOffIt) {
