@@ -304,10 +304,12 @@ void Bot::WatchGuards() {
 void Bot::StampDanger() {
   Grid& grid = view_.grid();
   grid.ClearDanger();
+  MarkSealedGuards();
   const PlayerView& p = view_.player();
   for (const GuardView& g : view_.guards()) {
     if (!g.watching || (g.id == rushing_ && Now() < rushUntil_)) continue;
-    if (g.hunting) {
+    // One behind glass that hunts the parasite cannot come for it: it looks and shoots.
+    if (g.hunting && !Sealed(g.id)) {
       // It knows where the player is: keep out of its reach, unless the host outranges it.
       if (p.bare || p.hostReach < g.reach) StampReach(grid, g.id, g.pos, g.reach);
       continue;
@@ -546,6 +548,7 @@ void Bot::Plan() {
           Describe("clearing " + who + ", which watches the way, from behind");
         }
       }
+      if (!chosen && PlanShot(w, base)) return;
       if (!chosen && hunter) {
         chosen = w;
         Describe("running for the win point, hunted by " + hunter->name);

@@ -132,6 +132,19 @@ class Bot {
   void PlanBoss(const PathRequest& base);
   int allies_ = 0;
   float bossHp_ = -1;
+  // Shooting from a host (bot_shoot.cpp): guards behind glass, or any the bot cannot bite
+  // unseen, that watch the way are shot from where the host's weapon reaches them out of
+  // the near cones; past guards that cannot come to it (sealed behind glass) and that it
+  // cannot shoot, the bare parasite runs.
+  void MarkSealedGuards();
+  bool Sealed(int guard) const;
+  bool PlanShot(const Path& way, const PathRequest& base);
+  bool HostShoots() const;
+  void WalkTo(const Path& way, Vec2 goal);
+  std::vector<bool> sealed_;  // by guard id: no walk leads from it to the parasite
+  int shootingAt_ = kNoOne;
+  Vec2 shotSpot_;
+  double runningPastUntil_ = -1;
   bool OnLaser(const Grid& grid, Vec2 at) const;
   bool NearLaser(const Grid& grid, Vec2 at) const;
   const PieceView* NearestLaser(Vec2 at) const;

@@ -168,6 +168,32 @@ std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec
                                        Vec2 from, float reach, const PathRequest& base,
                                        const ApproachRules& rules = {});
 
+// Every cell a walk from `base.from` reaches, whatever the danger (doors and lasers as the
+// request allows), indexed as Grid::Index. A guard standing outside it (behind glass, in a
+// sealed room) cannot come to the parasite, though it may still see it and shoot.
+std::vector<bool> ReachableFrom(const Grid& grid, const PathRequest& base);
+// True when a reachable cell lies within `within` of p.
+bool Reaches(const Grid& grid, const std::vector<bool>& reachable, Vec2 p, float within);
+
+// Where a host's weapon fires at a guard from: a walkable cell within `reach` of it, with a
+// clear line past the walls (`opaque`, grown by `clearance` for the shot's girth; glass is
+// not among them: the shot breaks it), where the guard is the nearest of all (`rivals`: the
+// host fires at the nearest guard in reach, and not at all when a wall hides that one),
+// whose danger is at most `maxDanger` (a far cone only alerts) and whose way from `from` is
+// out of every near cone. Of those, the cheapest way plus the spot's own danger, which is
+// paid for as long as the shooting takes. nullopt when there is none.
+struct ShotRules {
+  const std::vector<Box2>* opaque = nullptr;
+  std::vector<Vec2> rivals;
+  float clearance = 0.35f;
+  float maxDanger = kFarCost;
+  // A guard whose danger does not count (one that already hunts the parasite and sees it
+  // wherever it stands: only its fall helps).
+  int ignoreDangerOf = kNoOne;
+};
+std::optional<Approach> ChooseShotSpot(const Grid& grid, Vec2 target, Vec2 from, float reach,
+                                       const PathRequest& base, const ShotRules& rules);
+
 // How much a host's weapon is worth: the longer its reach, the more guards it clears
 // before they close in.
 float WeaponScore(const std::string& weapon, float range);
