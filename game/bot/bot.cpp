@@ -314,6 +314,10 @@ void Bot::StampDanger() {
       if (p.bare || p.hostReach < g.reach) StampReach(grid, g.id, g.pos, g.reach);
       continue;
     }
+    if (Sealed(g.id)) {
+      StampSealedSight(g);
+      continue;
+    }
     StampSight(grid, g.sight, view_.opaque(), g.state == EnemyState::Alert ? 2.0f : 1.0f);
   }
   for (const Watch& w : view_.watches()) StampWatch(grid, w);

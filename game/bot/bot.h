@@ -138,6 +138,7 @@ class Bot {
   // cannot shoot, the bare parasite runs.
   void MarkSealedGuards();
   bool Sealed(int guard) const;
+  void StampSealedSight(const GuardView& g);
   bool PlanShot(const Path& way, const PathRequest& base);
   bool HostShoots() const;
   void WalkTo(const Path& way, Vec2 goal);

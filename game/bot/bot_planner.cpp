@@ -304,7 +304,8 @@ std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec
   return chosen;
 }
 
-std::vector<bool> ReachableFrom(const Grid& grid, const PathRequest& base) {
+std::vector<bool> ReachableFrom(const Grid& grid, const PathRequest& base, float below,
+                                int ignoring) {
   std::vector<bool> seen(size_t(grid.width()) * size_t(grid.height()), false);
   if (grid.width() == 0) return seen;
   // The walk starts where FindPath starts it: the nearest walkable cell within a unit.
@@ -324,6 +325,8 @@ std::vector<bool> ReachableFrom(const Grid& grid, const PathRequest& base) {
       for (int dx = -1; dx <= 1; ++dx) {
         const int nx = cx + dx, nz = cz + dz;
         if (!grid.Inside(nx, nz) || !Passable(grid, nx, nz, base)) continue;
+        if (grid.Danger(nx, nz) >= below && (ignoring == kNoOne || grid.DangerBy(nx, nz) != ignoring))
+          continue;
         const int ni = grid.Index(nx, nz);
         if (seen[size_t(ni)]) continue;
         seen[size_t(ni)] = true;
@@ -367,8 +370,12 @@ std::optional<Approach> ChooseShotSpot(const Grid& grid, Vec2 target, Vec2 from,
     float danger;
   };
   std::vector<Spot> spots;
+  PathRequest walk = base;
+  walk.from = from;
+  // Only spots a way out of the near cones leads to.
+  const std::vector<bool> reachable = ReachableFrom(grid, walk, kSeenCost, rules.ignoreDangerOf);
   ForCellsNear(grid, target, reach, [&](int cx, int cz, Vec2 c) {
-    if (grid.At(cx, cz) != Grid::Free) return;
+    if (grid.At(cx, cz) != Grid::Free || !reachable[size_t(grid.Index(cx, cz))]) return;
     const float danger = DangerOf(cx, cz);
     if (danger > rules.maxDanger) return;
     const float toTarget = Distance(c, target);

@@ -10,6 +10,7 @@
 // whose cells are all free of danger is "unseen".
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -168,10 +169,14 @@ std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec
                                        Vec2 from, float reach, const PathRequest& base,
                                        const ApproachRules& rules = {});
 
-// Every cell a walk from `base.from` reaches, whatever the danger (doors and lasers as the
-// request allows), indexed as Grid::Index. A guard standing outside it (behind glass, in a
-// sealed room) cannot come to the parasite, though it may still see it and shoot.
-std::vector<bool> ReachableFrom(const Grid& grid, const PathRequest& base);
+// Every cell a walk from `base.from` reaches (doors and lasers as the request allows),
+// indexed as Grid::Index; by default whatever the danger, else only over cells whose danger
+// is below `below` (the danger of guard `ignoring` left out). A guard standing outside it
+// (behind glass, in a sealed room) cannot come to the parasite, though it may still see it
+// and shoot.
+std::vector<bool> ReachableFrom(const Grid& grid, const PathRequest& base,
+                                float below = std::numeric_limits<float>::infinity(),
+                                int ignoring = kNoOne);
 // True when a reachable cell lies within `within` of p.
 bool Reaches(const Grid& grid, const std::vector<bool>& reachable, Vec2 p, float within);
 

@@ -61,6 +61,13 @@ void Bot::MarkSealedGuards() {
   }
 }
 
+void Bot::StampSealedSight(const GuardView& g) {
+  // A guard behind glass never walks out of its room, and it turns only toward what it has
+  // glimpsed: its cone is where it is, with a small margin (the wide one kept for walking
+  // guards would shut the spots a shot at a narrow cone is fired from).
+  StampSight(view_.grid(), g.sight, view_.opaque(), 0.5f, 5);
+}
+
 void Bot::WalkTo(const Path& way, Vec2 goal) {
   const Vec2 at = view_.player().pos;
   const std::vector<Vec2>& pts = way.points;
@@ -101,8 +108,10 @@ bool Bot::PlanShot(const Path& way, const PathRequest& base) {
     for (int id : watchers)
       if (id != shootingAt_) order.push_back(id);
     for (int id : order) {
+      // Only guards out of the bite's way: one the parasite can walk up to is left to
+      // the bite, or waited out.
       const GuardView& g = guards[size_t(id)];
-      if (!g.watching) continue;
+      if (!g.watching || !Sealed(id)) continue;
       ShotRules rules;
       rules.opaque = &view_.opaque();
       for (const GuardView& other : guards)
