@@ -325,7 +325,8 @@ std::vector<bool> ReachableFrom(const Grid& grid, const PathRequest& base, float
       for (int dx = -1; dx <= 1; ++dx) {
         const int nx = cx + dx, nz = cz + dz;
         if (!grid.Inside(nx, nz) || !Passable(grid, nx, nz, base)) continue;
-        if (grid.Danger(nx, nz) >= below && (ignoring == kNoOne || grid.DangerBy(nx, nz) != ignoring))
+        if (grid.Danger(nx, nz) >= below &&
+            (ignoring == kNoOne || grid.DangerBy(nx, nz) != ignoring))
           continue;
         const int ni = grid.Index(nx, nz);
         if (seen[size_t(ni)]) continue;

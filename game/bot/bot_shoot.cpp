@@ -33,8 +33,11 @@ std::string At(Vec2 p) {
 }  // namespace
 
 bool Bot::HostShoots() const {
+  // A gun's bullets fly straight at the guard. The rockets of a rocketeer taken as host,
+  // fired at a sniper behind glass, struck the floor short of it: the spots here are a
+  // gun's only.
   const PlayerView& p = view_.player();
-  return !p.bare && !p.hostWeapon.empty() && p.hostWeapon != "MeleeAttack" && p.hostReach > 2;
+  return !p.bare && p.hostWeapon == "ShootAttack" && p.hostReach > 2;
 }
 
 bool Bot::Sealed(int guard) const {
@@ -52,7 +55,8 @@ void Bot::MarkSealedGuards() {
   open.doorsOpen = true;
   open.lasersOk = true;
   const std::vector<bool> reach = ReachableFrom(view_.grid(), open);
-  for (const GuardView& g : guards) sealed_[size_t(g.id)] = !Reaches(view_.grid(), reach, g.pos, 0.75f);
+  for (const GuardView& g : guards)
+    sealed_[size_t(g.id)] = !Reaches(view_.grid(), reach, g.pos, 0.75f);
   // The guard being shot at is down: that is progress.
   if (shootingAt_ >= 0 && size_t(shootingAt_) < guards.size() &&
       !guards[size_t(shootingAt_)].watching) {
@@ -88,8 +92,7 @@ bool Bot::PlanShot(const Path& way, const PathRequest& base) {
   // The guards that watch the stretch of the way ahead, in the order the way meets them.
   std::vector<int> watchers;
   float along = 0;
-  for (size_t i = size_t(way.firstSeenAt); i < way.points.size() && along <= kWatchedStretch;
-       ++i) {
+  for (size_t i = size_t(way.firstSeenAt); i < way.points.size() && along <= kWatchedStretch; ++i) {
     if (i > size_t(way.firstSeenAt)) along += Distance(way.points[i - 1], way.points[i]);
     int cx, cz;
     grid.CellOf(way.points[i], cx, cz);
@@ -122,8 +125,8 @@ bool Bot::PlanShot(const Path& way, const PathRequest& base) {
           ChooseShotSpot(grid, g.pos, at, p.hostReach - kReachMargin, base, rules);
       if (!spot) continue;
       shootingAt_ = id;
-      blocker_ = "the way to the win point is watched by " + g.name + ", shot at from " +
-                 At(spot->point);
+      blocker_ =
+          "the way to the win point is watched by " + g.name + ", shot at from " + At(spot->point);
       if (Distance(at, spot->point) < 0.4f) {
         want_ = {};
         Describe("shooting " + g.name + " from " + At(spot->point));

@@ -24,9 +24,8 @@ inline constexpr std::string_view kBotCaught =
     "there is no retry before the lose popup";
 
 inline constexpr PendingLevel kPendingLevels[] = {
-    {15, kBotBoss},      {16, kBotLaserHost}, {21, kBotCaught},
-    {24, kBotLaserHost}, {26, kBotLaserHost}, {28, kBotCaught},
-    {29, kBotCaught},    {30, kBotBoss},
+    {15, kBotBoss},      {16, kBotLaserHost}, {21, kBotCaught}, {24, kBotLaserHost},
+    {26, kBotLaserHost}, {28, kBotCaught},    {29, kBotCaught}, {30, kBotBoss},
 };
 
 // The reason level `level` is not yet winnable, or empty when the bot must win it.

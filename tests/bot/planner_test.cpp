@@ -244,7 +244,23 @@ TEST(BotPlannerTest, AGuardBehindGlassIsOutOfReachOfAWalkAndADoorOnlyWithAKey) {
   EXPECT_TRUE(bot::Reaches(g, bot::ReachableFrom(g, r), {-6, 6}, 0.75f));
 }
 
-TEST(BotPlannerTest, AShotIsFiredFromOutOfTheConesPastTheWallsWithTheGuardTheNearest) {
+TEST(BotPlannerTest, AWalkOutOfTheNearConesStopsAtOneThatFillsTheWayUnlessItsGuardIsLeftOut) {
+  Grid g = OpenFloor();
+  for (int z = 0; z < g.height(); ++z)
+    for (int x = 0; x < g.width(); ++x)
+      if (std::fabs(g.Centre(x, z).x) > 1) g.Set(x, z, Grid::Blocked);  // a corridor along z
+  bot::StampSight(g, GuardAt({0, 8}, {0, -1}, 4), {});                  // looking down it
+  PathRequest r;
+  r.from = {0, -8};
+  EXPECT_TRUE(bot::Reaches(g, bot::ReachableFrom(g, r), {0, 6}, 0.5f)) << "whatever the danger";
+  EXPECT_FALSE(bot::Reaches(g, bot::ReachableFrom(g, r, bot::kSeenCost), {0, 6}, 0.5f));
+  EXPECT_TRUE(bot::Reaches(g, bot::ReachableFrom(g, r, bot::kSeenCost), {0, -4}, 0.5f))
+      << "short of the cone";
+  EXPECT_TRUE(bot::Reaches(g, bot::ReachableFrom(g, r, bot::kSeenCost, 4), {0, 6}, 0.5f))
+      << "the guard's own cone left out";
+}
+
+TEST(BotPlannerTest, AShotIsFiredPastTheWallsOutOfTheNearConeWithTheGuardTheNearest) {
   const Vec2 guard = {7, 0}, from = {-8, -8};
   Sight s = GuardAt({6.7f, 0}, {-1, 0});  // behind the glass, looking west across it
   s.range = 12;
@@ -260,7 +276,7 @@ TEST(BotPlannerTest, AShotIsFiredFromOutOfTheConesPastTheWallsWithTheGuardTheNea
   } cases[] = {
       {"open", &none, {}, true},
       {"through the gap in the wall", &gap, {}, true},
-      {"another guard nearer wherever it stands", &none, {{-1, 0}}, false},
+      {"another guard nearer wherever it stands", &none, {{3.2f, 0}}, false},
   };
   for (const Case& c : cases) {
     Grid g = GlassRoom();
@@ -280,7 +296,12 @@ TEST(BotPlannerTest, AShotIsFiredFromOutOfTheConesPastTheWallsWithTheGuardTheNea
     if (!a) continue;
     EXPECT_LE(bot::Distance(a->point, guard), 7.5f) << c.what;
     EXPECT_LT(a->point.x, 3.8f) << c.what << ": on the parasite's side of the glass";
-    EXPECT_FALSE(InCone(s, a->point)) << c.what;
+    int sx, sz;
+    g.CellOf(a->point, sx, sz);
+    EXPECT_LE(g.Danger(sx, sz), bot::kFarCost) << c.what << ": out of the near cone";
+    if (c.walls == &none) {
+      EXPECT_FALSE(InCone(s, a->point)) << c.what << ": out of the cone where it can be";
+    }
     EXPECT_TRUE(bot::LineOfSight(a->point, guard, *c.walls)) << c.what;
     ASSERT_TRUE(a->path.found);
     EXPECT_NEAR(bot::Distance(a->path.points.back(), a->point), 0, 0.01f) << c.what;
