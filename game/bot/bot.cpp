@@ -325,7 +325,8 @@ void Bot::StampDanger() {
 
 std::optional<Approach> Bot::ApproachFor(const GuardView& g, const PathRequest& base) const {
   // The bot clears a guard by biting it: in a host it walks up behind the guard, leaves
-  // the host there and bites bare (it does not aim a host's shots yet).
+  // the host there and bites bare (a host's shots are for guards it cannot walk up to,
+  // bot_shoot.cpp).
   ApproachRules rules;
   rules.opaque = &view_.opaque();
   return ChooseApproach(view_.grid(), g.sight, g.pos, view_.player().pos, kBiteReach, base, rules);

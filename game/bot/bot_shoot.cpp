@@ -3,7 +3,7 @@
 // it, the next one kills). So shooting is a matter of standing in the right place: within
 // the weapon's reach of the guard that watches the way, with a clear line past the walls,
 // nearer to it than to any other guard, and out of every near cone; a far cone there only
-// alerts, and the guard falls before its second of sight turns into a chase.
+// alerts, and the guard falls soon after (one shot in the open, two through glass).
 //
 // Guards behind glass cannot come out to the parasite. Bare, with no host to shoot them
 // from, the bot runs past them on the cheapest way: a glimpse only alerts them, and what
@@ -72,7 +72,7 @@ void Bot::StampSealedSight(const GuardView& g) {
   StampSight(view_.grid(), g.sight, view_.opaque(), 0.5f, 5);
 }
 
-void Bot::WalkTo(const Path& way, Vec2 goal) {
+void Bot::FollowShotWay(const Path& way, Vec2 goal) {
   const Vec2 at = view_.player().pos;
   const std::vector<Vec2>& pts = way.points;
   const Vec2 ahead = pts.size() >= 2 ? pts[std::min<size_t>(3, pts.size() - 1)] : goal;
@@ -131,7 +131,7 @@ bool Bot::PlanShot(const Path& way, const PathRequest& base) {
         want_ = {};
         Describe("shooting " + g.name + " from " + At(spot->point));
       } else {
-        WalkTo(spot->path, spot->point);
+        FollowShotWay(spot->path, spot->point);
         Describe("going to shoot " + g.name + " from " + At(spot->point));
       }
       return true;
@@ -145,7 +145,7 @@ bool Bot::PlanShot(const Path& way, const PathRequest& base) {
   const bool waited = waitingFor_ >= 0 && Now() - waitingSince_ > 1.5;
   if (Now() >= runningPastUntil_ && !waited) return false;
   runningPastUntil_ = Now() + 1.0;
-  WalkTo(way, way.points.back());
+  FollowShotWay(way, way.points.back());
   Describe("running past " + guards[size_t(watchers.front())].name + " behind glass");
   return true;
 }
