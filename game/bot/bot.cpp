@@ -304,12 +304,18 @@ void Bot::WatchGuards() {
 void Bot::StampDanger() {
   Grid& grid = view_.grid();
   grid.ClearDanger();
+  MarkSealedGuards();
   const PlayerView& p = view_.player();
   for (const GuardView& g : view_.guards()) {
     if (!g.watching || (g.id == rushing_ && Now() < rushUntil_)) continue;
-    if (g.hunting) {
+    // One behind glass that hunts the parasite cannot come for it: it looks and shoots.
+    if (g.hunting && !Sealed(g.id)) {
       // It knows where the player is: keep out of its reach, unless the host outranges it.
       if (p.bare || p.hostReach < g.reach) StampReach(grid, g.id, g.pos, g.reach);
+      continue;
+    }
+    if (Sealed(g.id)) {
+      StampSealedSight(g);
       continue;
     }
     StampSight(grid, g.sight, view_.opaque(), g.state == EnemyState::Alert ? 2.0f : 1.0f);
@@ -319,7 +325,8 @@ void Bot::StampDanger() {
 
 std::optional<Approach> Bot::ApproachFor(const GuardView& g, const PathRequest& base) const {
   // The bot clears a guard by biting it: in a host it walks up behind the guard, leaves
-  // the host there and bites bare (it does not aim a host's shots yet).
+  // the host there and bites bare (a host's shots are for guards it cannot walk up to,
+  // bot_shoot.cpp).
   ApproachRules rules;
   rules.opaque = &view_.opaque();
   return ChooseApproach(view_.grid(), g.sight, g.pos, view_.player().pos, kBiteReach, base, rules);
@@ -551,6 +558,7 @@ void Bot::Plan() {
           Describe("clearing " + who + ", which watches the way, from behind");
         }
       }
+      if (!chosen && PlanShot(w, base)) return;
       if (!chosen && hunter) {
         chosen = w;
         Describe("running for the win point, hunted by " + hunter->name);

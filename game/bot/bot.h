@@ -6,7 +6,8 @@
 // it takes the host with the best weapon it can reach from behind unseen, walks around
 // the guards' cones to the win point, waits where the way ahead is watched until the
 // guard turns, clears a guard that shuts the only way by taking it or striking it from
-// behind, goes for a key when a locked door shuts the way.
+// behind, shoots guards behind glass from a host with a gun, goes for a key when a locked
+// door shuts the way.
 //
 // It never changes the game's state and never writes to the game's log, so a recording of
 // its run (--record) replays to the same trace. Its findings go to its report.
@@ -151,6 +152,21 @@ class Bot {
   int keysAtFire_ = 0;
   bool keyDash_ = false, keyDashBack_ = false;
   Vec2 keyDashTo_, keyDashFrom_;
+
+  // Shooting from a host (bot_shoot.cpp): guards behind glass, or any the bot cannot bite
+  // unseen, that watch the way are shot from where the host's weapon reaches them out of
+  // the near cones; past guards that cannot come to it (sealed behind glass) and that it
+  // cannot shoot, the bare parasite runs.
+  void MarkSealedGuards();
+  bool Sealed(int guard) const;
+  void StampSealedSight(const GuardView& g);
+  bool PlanShot(const Path& way, const PathRequest& base);
+  bool HostShoots() const;
+  void FollowShotWay(const Path& way, Vec2 goal);
+  std::vector<bool> sealed_;  // by guard id: no walk leads from it to the parasite
+  int shootingAt_ = kNoOne;
+  Vec2 shotSpot_;
+  double runningPastUntil_ = -1;
   bool OnLaser(const Grid& grid, Vec2 at) const;
   bool NearLaser(const Grid& grid, Vec2 at) const;
   const PieceView* NearestLaser(Vec2 at) const;

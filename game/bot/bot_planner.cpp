@@ -386,6 +386,117 @@ std::optional<Vec2> NearestSafeCell(const Grid& grid, Vec2 from, float maxLength
   return std::nullopt;
 }
 
+std::vector<bool> ReachableFrom(const Grid& grid, const PathRequest& base, float below,
+                                int ignoring) {
+  std::vector<bool> seen(size_t(grid.width()) * size_t(grid.height()), false);
+  if (grid.width() == 0) return seen;
+  // The walk starts where FindPath starts it: the nearest walkable cell within a unit.
+  PathRequest here = base;
+  here.to = base.from;
+  const Path start = FindPath(grid, here);
+  if (!start.found) return seen;
+  int sx, sz;
+  grid.CellOf(start.points.front(), sx, sz);
+  std::vector<int> open = {grid.Index(sx, sz)};
+  seen[size_t(open.front())] = true;
+  while (!open.empty()) {
+    const int at = open.back();
+    open.pop_back();
+    const int cx = at % grid.width(), cz = at / grid.width();
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = cx + dx, nz = cz + dz;
+        if (!grid.Inside(nx, nz) || !Passable(grid, nx, nz, base)) continue;
+        if (grid.Danger(nx, nz) >= below &&
+            (ignoring == kNoOne || grid.DangerBy(nx, nz) != ignoring))
+          continue;
+        const int ni = grid.Index(nx, nz);
+        if (seen[size_t(ni)]) continue;
+        seen[size_t(ni)] = true;
+        open.push_back(ni);
+      }
+  }
+  return seen;
+}
+
+bool Reaches(const Grid& grid, const std::vector<bool>& reachable, Vec2 p, float within) {
+  bool found = false;
+  if (reachable.size() != size_t(grid.width()) * size_t(grid.height())) return false;
+  ForCellsNear(grid, p, within, [&](int cx, int cz, Vec2) {
+    if (reachable[size_t(grid.Index(cx, cz))]) found = true;
+  });
+  return found;
+}
+
+std::optional<Approach> ChooseShotSpot(const Grid& grid, Vec2 target, Vec2 from, float reach,
+                                       const PathRequest& base, const ShotRules& rules) {
+  // The walls the shot must clear, grown by its girth; one the guard itself stands in
+  // (grown) would hide it from everywhere and is taken as it is.
+  std::vector<Box2> walls;
+  if (rules.opaque)
+    for (Box2 b : BoxesNear(*rules.opaque, target, reach + 1)) {
+      const Box2 grown = {b.min - Vec2{rules.clearance, rules.clearance},
+                          b.max + Vec2{rules.clearance, rules.clearance}};
+      const bool holdsTarget = target.x >= grown.min.x && target.x <= grown.max.x &&
+                               target.z >= grown.min.z && target.z <= grown.max.z;
+      walls.push_back(holdsTarget ? b : grown);
+    }
+  // The danger of a cell as this shot counts it.
+  const auto DangerOf = [&](int cx, int cz) {
+    return grid.DangerBy(cx, cz) == rules.ignoreDangerOf && rules.ignoreDangerOf != kNoOne
+               ? 0.0f
+               : grid.Danger(cx, cz);
+  };
+  struct Spot {
+    float guess;
+    Vec2 at;
+    float danger;
+  };
+  std::vector<Spot> spots;
+  PathRequest walk = base;
+  walk.from = from;
+  // Only spots a way out of the near cones leads to.
+  const std::vector<bool> reachable = ReachableFrom(grid, walk, kSeenCost, rules.ignoreDangerOf);
+  ForCellsNear(grid, target, reach, [&](int cx, int cz, Vec2 c) {
+    if (grid.At(cx, cz) != Grid::Free || !reachable[size_t(grid.Index(cx, cz))]) return;
+    const float danger = DangerOf(cx, cz);
+    if (danger > rules.maxDanger) return;
+    const float toTarget = Distance(c, target);
+    for (Vec2 r : rules.rivals)
+      if (Distance(c, r) <= toTarget + 0.3f) return;
+    if (!LineOfSight(c, target, walls)) return;
+    spots.push_back({Distance(c, from) + danger, c, danger});  // out of the cones first
+  });
+  std::sort(spots.begin(), spots.end(),
+            [](const Spot& a, const Spot& b) { return a.guess < b.guess; });
+  // The ways to the likeliest few decide.
+  constexpr size_t kTried = 6;
+  std::optional<Approach> chosen;
+  float chosenScore = std::numeric_limits<float>::infinity();
+  for (size_t i = 0; i < spots.size() && i < kTried; ++i) {
+    PathRequest r = base;
+    r.from = from;
+    r.to = spots[i].at;
+    Path path = FindPath(grid, r);
+    if (!path.found) continue;
+    // Out of the near cones all the way, but for the cell it starts on (there is no
+    // stepping out of where it stands).
+    bool seen = false;
+    for (size_t k = 1; k < path.points.size() && !seen; ++k) {
+      int cx, cz;
+      grid.CellOf(path.points[k], cx, cz);
+      seen = DangerOf(cx, cz) >= kSeenCost;
+    }
+    if (seen) continue;
+    const float score = path.cost + spots[i].danger * 2;
+    if (score < chosenScore) {
+      chosenScore = score;
+      chosen = Approach{spots[i].at, 0, std::move(path)};
+    }
+  }
+  return chosen;
+}
+
 float WeaponScore(const std::string& weapon, float range) {
   const bool ranged = weapon != "MeleeAttack" && !weapon.empty();
   return range + (ranged ? 4.0f : 0.0f);

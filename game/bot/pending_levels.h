@@ -16,16 +16,12 @@ struct PendingLevel {
 inline constexpr std::string_view kBotBoss =
     "the bot: killed by the boss as it goes through the gap in the laser doors into the "
     "boss's reach; it does not yet hang back while its allies wear the boss down";
-inline constexpr std::string_view kNeedsShot =
-    "guards behind glass watch the only way: the bot does not yet shoot the glass and the "
-    "guards behind it from a host";
 inline constexpr std::string_view kBotCaught =
     "the bot: caught and killed on the way, where guards it does not wait out give chase; "
     "there is no retry before the lose popup";
 
 inline constexpr PendingLevel kPendingLevels[] = {
-    {13, kNeedsShot}, {15, kBotBoss},   {21, kBotCaught}, {22, kNeedsShot},
-    {28, kBotCaught}, {29, kBotCaught}, {30, kBotBoss},
+    {15, kBotBoss}, {21, kBotCaught}, {28, kBotCaught}, {29, kBotCaught}, {30, kBotBoss},
 };
 
 // The reason level `level` is not yet winnable, or empty when the bot must win it.
