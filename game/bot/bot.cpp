@@ -305,12 +305,18 @@ void Bot::WatchGuards() {
 void Bot::StampDanger() {
   Grid& grid = view_.grid();
   grid.ClearDanger();
+  MarkSealedGuards();
   const PlayerView& p = view_.player();
   for (const GuardView& g : view_.guards()) {
     if (!g.watching || (g.id == rushing_ && Now() < rushUntil_)) continue;
-    if (g.hunting) {
+    // One behind glass that hunts the parasite cannot come for it: it looks and shoots.
+    if (g.hunting && !Sealed(g.id)) {
       // It knows where the player is: keep out of its reach, unless the host outranges it.
       if (p.bare || p.hostReach < g.reach) StampReach(grid, g.id, g.pos, g.reach);
+      continue;
+    }
+    if (Sealed(g.id)) {
+      StampSealedSight(g);
       continue;
     }
     StampSight(grid, g.sight, view_.opaque(), g.state == EnemyState::Alert ? 2.0f : 1.0f);
@@ -320,7 +326,8 @@ void Bot::StampDanger() {
 
 std::optional<Approach> Bot::ApproachFor(const GuardView& g, const PathRequest& base) const {
   // The bot clears a guard by biting it: in a host it walks up behind the guard, leaves
-  // the host there and bites bare (it does not aim a host's shots yet).
+  // the host there and bites bare (a host's shots are for guards it cannot walk up to,
+  // bot_shoot.cpp).
   ApproachRules rules;
   rules.opaque = &view_.opaque();
   return ChooseApproach(view_.grid(), g.sight, g.pos, view_.player().pos, kBiteReach, base, rules);
@@ -343,6 +350,7 @@ void Bot::Plan() {
   view_.Refresh();
   WatchGuards();
   StampDanger();
+  PlanBeams();
   const PlayerView& p = view_.player();
   if (!p.exists) return;
   if (p.dead) {
@@ -375,8 +383,10 @@ void Bot::Plan() {
     }
     crossUntil_ = Now() + 0.6;
     lastProgress_ = Now();
+    BeamTookHost(at);
   }
   wasBare_ = p.bare;
+  if (CrossingBeam(grid, at)) return;
   if (Now() < crossUntil_ || (crossUntil_ > 0 && p.bare && OnLaser(grid, at))) {
     want_ = crossDir_;
     Describe("crossing the laser beam that took its host");
@@ -431,6 +441,7 @@ void Bot::Plan() {
       if (!g.takeable || g.hunting) continue;
       const float worth = WeaponScore(g.weapon, g.reach);
       if (!p.bare && worth < current + 2) continue;
+      if (KeepsHostForBeam(g)) continue;
       std::optional<Approach> app = ChooseApproach(grid, g.sight, g.pos, at, kBiteReach, base);
       if (!app || app->path.length > (p.bare ? 70.0f : 20.0f)) continue;
       const float score = worth * 5 - app->path.length;
@@ -482,6 +493,7 @@ void Bot::Plan() {
       }
       // Only a laser beam in the way: a host to spare is needed first. Wait on the nearest
       // guard to take; waiting on it too long turns into a rush (above).
+      if (WaitForSectionHost(door)) return;
       PathRequest withHost = r;
       withHost.lasersOk = true;
       if (p.bare && FindPath(grid, withHost).found) {
@@ -547,6 +559,7 @@ void Bot::Plan() {
           Describe("clearing " + who + ", which watches the way, from behind");
         }
       }
+      if (!chosen && PlanShot(w, base)) return;
       if (!chosen && hunter) {
         chosen = w;
         Describe("running for the win point, hunted by " + hunter->name);
