@@ -209,19 +209,22 @@ VideoDecoder::Result VideoDecoder::NextFrame(double& pts, std::string& error) {
 }
 
 void VideoDecoder::CopyFrame(UITexture& texture) {
+  if (CopyFrame(texture.pixels().data(), texture.width(), texture.height())) texture.MarkChanged();
+}
+
+bool VideoDecoder::CopyFrame(uint8_t* rgba, int width, int height) {
   Impl& I = *impl_;
-  if (!I.haveFrame || texture.width() <= 0 || texture.height() <= 0) return;
+  if (!I.haveFrame || !rgba || width <= 0 || height <= 0) return false;
   I.scaler = sws_getCachedContext(I.scaler, I.frame->width, I.frame->height,
-                                  AVPixelFormat(I.frame->format), texture.width(), texture.height(),
-                                  AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!I.scaler) return;
-  // The texture keeps its bottom row first: write from the last row up.
-  const int stride = texture.width() * 4;
-  uint8_t* dst[4] = {texture.pixels().data() + size_t(texture.height() - 1) * size_t(stride),
-                     nullptr, nullptr, nullptr};
+                                  AVPixelFormat(I.frame->format), width, height, AV_PIX_FMT_RGBA,
+                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!I.scaler) return false;
+  // Bottom row first: write from the last row up.
+  const int stride = width * 4;
+  uint8_t* dst[4] = {rgba + size_t(height - 1) * size_t(stride), nullptr, nullptr, nullptr};
   int dstStride[4] = {-stride, 0, 0, 0};
   sws_scale(I.scaler, I.frame->data, I.frame->linesize, 0, I.frame->height, dst, dstStride);
-  texture.MarkChanged();
+  return true;
 }
 
 bool VideoDecoder::Rewind(std::string& error) {

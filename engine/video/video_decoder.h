@@ -62,6 +62,9 @@ class VideoDecoder {
   // The last decoded picture as RGBA into `texture` (bottom row first, scaled to the
   // texture's size), and marks the texture changed.
   void CopyFrame(UITexture& texture);
+  // The same into `rgba` (width x height x 4 bytes, bottom row first); false when there
+  // is no picture or it cannot be converted (the buffer is then left as it was).
+  bool CopyFrame(uint8_t* rgba, int width, int height);
   // Back to the first frame.
   bool Rewind(std::string& error);
 

@@ -29,11 +29,26 @@ void VideoPlayer::Start() {
   if (playOnAwake && !url.empty()) Play();
 }
 
+void VideoPlayer::StartSource() {
+  source_ = std::make_unique<VideoDecodeAhead>(
+      url, decodeInline_ ? VideoDecodeAhead::Mode::Inline : VideoDecodeAhead::Mode::Thread);
+}
+
+void VideoPlayer::CloseSource() {
+  source_.reset();  // waits for the thread to end; the file is closed
+  info_ = {};
+  pending_ = {};
+  havePending_ = false;
+}
+
 void VideoPlayer::Prepare() {
-  decoder_.Close();
+  CloseSource();
   prepared_ = false;
   playing_ = false;
   prepareAsked_ = true;
+  // The thread opens the file and decodes ahead while the frame goes on; the player
+  // takes the result in its next Update.
+  StartSource();
 }
 
 void VideoPlayer::Play() {
@@ -51,16 +66,16 @@ void VideoPlayer::Pause() {
 }
 
 void VideoPlayer::Stop() {
-  decoder_.Close();
+  CloseSource();
   prepareAsked_ = playAsked_ = prepared_ = playing_ = false;
   time_ = 0;
   frames_ = 0;
-  havePending_ = ended_ = false;
+  ended_ = false;
 }
 
-void VideoPlayer::OnDestroy() { decoder_.Close(); }
+void VideoPlayer::OnDestroy() { CloseSource(); }
 
-void VideoPlayer::Fail(const std::string& error) {
+void VideoPlayer::Fail(std::string error) {
   Log::Error("VideoPlayer: " + error);
   Stop();
   errorReceived.Invoke(*this, error);
@@ -71,13 +86,24 @@ void VideoPlayer::ShowOnTargets() {
   if (targetRenderer) targetRenderer->material().texture = sprite_;
 }
 
+void VideoPlayer::Show(VideoDecodeAhead::Item& picture) {
+  // A picture that could not be converted leaves the last one on the texture.
+  if (!picture.rgba.empty() && picture.rgba.size() == texture_->pixels().size()) {
+    texture_->pixels().swap(picture.rgba);
+    texture_->MarkChanged();
+  }
+  source_->Recycle(std::move(picture.rgba));
+}
+
 void VideoPlayer::Open() {
   prepareAsked_ = false;
-  std::string error;
-  if (!decoder_.Open(url, error)) return Fail(error);
-  if (!texture_ || texture_->width() != decoder_.width() ||
-      texture_->height() != decoder_.height()) {
-    texture_ = std::make_shared<UITexture>(decoder_.width(), decoder_.height());
+  // The url may have been set after Prepare; the file opened is the one named now.
+  if (!source_ || source_->path() != url) StartSource();
+  VideoDecodeAhead::Item opened = source_->Next();
+  if (opened.kind != VideoDecodeAhead::Kind::Opened) return Fail(opened.error);
+  info_ = opened.info;
+  if (!texture_ || texture_->width() != info_.width || texture_->height() != info_.height) {
+    texture_ = std::make_shared<UITexture>(info_.width, info_.height);
     sprite_ = Sprites::Create(texture_);
   }
   time_ = 0;
@@ -85,17 +111,18 @@ void VideoPlayer::Open() {
   ended_ = false;
   havePending_ = false;
   // The first picture goes on the texture now, so a prepared player shows something.
-  switch (decoder_.NextFrame(nextPts_, error)) {
-    case VideoDecoder::Result::Frame:
-      decoder_.CopyFrame(*texture_);
-      lastPts_ = nextPts_;
+  VideoDecodeAhead::Item first = source_->Next();
+  switch (first.kind) {
+    case VideoDecodeAhead::Kind::Picture:
+      Show(first);
+      lastPts_ = first.pts;
       frames_ = 1;
       break;
-    case VideoDecoder::Result::End:
+    case VideoDecodeAhead::Kind::End:
       ended_ = true;
       break;
-    case VideoDecoder::Result::Error:
-      return Fail(error);
+    default:
+      return Fail(first.error);
   }
   prepared_ = true;
   ShowOnTargets();
@@ -108,36 +135,36 @@ void VideoPlayer::Open() {
 
 void VideoPlayer::Advance(double seconds) {
   time_ += seconds;
-  std::string error;
   for (int i = 0; i < kMaxDecodesPerUpdate && !ended_; ++i) {
     if (!havePending_) {
-      switch (decoder_.NextFrame(nextPts_, error)) {
-        case VideoDecoder::Result::Frame:
+      pending_ = source_->Next();
+      switch (pending_.kind) {
+        case VideoDecodeAhead::Kind::Picture:
           havePending_ = true;
           break;
-        case VideoDecoder::Result::End:
+        case VideoDecodeAhead::Kind::End:
           ended_ = true;
           continue;
-        case VideoDecoder::Result::Error:
-          return Fail(error);
+        default:
+          return Fail(pending_.error);
       }
     }
-    if (nextPts_ > time_) break;
+    if (pending_.pts > time_) break;
     havePending_ = false;
-    lastPts_ = nextPts_;
+    lastPts_ = pending_.pts;
     ++frames_;
-    // Only the last due picture needs converting, but the decoder holds one at a time.
-    decoder_.CopyFrame(*texture_);
+    Show(pending_);
   }
   // The end: every picture shown and the last one on screen for its frame's time.
-  const double frameTime = decoder_.frameRate() > 0 ? 1.0 / decoder_.frameRate() : 0.0;
+  const double frameTime = info_.frameRate > 0 ? 1.0 / info_.frameRate : 0.0;
   if (ended_ && !havePending_ && time_ + 1e-9 >= lastPts_ + frameTime) ReachEnd();
 }
 
 void VideoPlayer::ReachEnd() {
   if (isLooping) {
-    std::string error;
-    if (!decoder_.Rewind(error)) return Fail(error);
+    // The decoder went back to the start after the last picture (or could not).
+    VideoDecodeAhead::Item lap = source_->Next();
+    if (lap.kind != VideoDecodeAhead::Kind::Lap) return Fail(lap.error);
     time_ = 0;
     lastPts_ = 0;
     frames_ = 0;

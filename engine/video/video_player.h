@@ -8,13 +8,21 @@
 //   player->loopPointReached.Subscribe(*this, [this](VideoPlayer&) { Next(); });
 //   player->Prepare();
 //
-// Prepare never completes inside the call: the file is opened in the player's next
-// Update, which raises prepareCompleted (the first picture is then on the texture) or
-// errorReceived. Play on an unprepared player prepares first and then plays. The clock is
-// the game's (it stands still at time scale 0) unless ignoreTimeScale is set. When the
-// last frame has been shown, loopPointReached is raised; a looping player starts over,
-// any other stops (isPlaying false, the last picture stays on the texture).
+// Prepare never completes inside the call: the player's next Update completes it and
+// raises prepareCompleted (the first picture is then on the texture) or errorReceived.
+// Play on an unprepared player prepares first and then plays. The clock is the game's (it
+// stands still at time scale 0) unless ignoreTimeScale is set. When the last frame has
+// been shown, loopPointReached is raised; a looping player starts over, any other stops
+// (isPlaying false, the last picture stays on the texture).
+//
+// From Prepare on, the file is opened and decoded on a thread of the player's own
+// (VideoDecodeAhead), a few pictures ahead; Update only takes the picture that is due and
+// puts it on the texture. When that picture is not decoded yet, Update waits for it rather
+// than showing another, so a run with a fixed clock shows the same pictures at the same
+// frames however the threads ran. Stop, a new Prepare and destroying the player end the
+// thread and close the file.
 
+#include <memory>
 #include <string>
 
 #include "engine/core/component.h"
@@ -23,7 +31,7 @@
 #include "engine/render/render_components.h"
 #include "engine/ui/image.h"
 #include "engine/ui/sprite.h"
-#include "engine/video/video_decoder.h"
+#include "engine/video/video_decode_ahead.h"
 
 namespace engine {
 
@@ -53,9 +61,9 @@ class VideoPlayer : public Behaviour {
   double time() const { return time_; }
   // Pictures shown since the start (the first one counts 1).
   int64_t frame() const { return frames_; }
-  double length() const { return decoder_.duration(); }
-  int width() const { return decoder_.width(); }
-  int height() const { return decoder_.height(); }
+  double length() const { return info_.duration; }
+  int width() const { return info_.width; }
+  int height() const { return info_.height; }
   // The picture; made at the first prepare, replaced when a video of another size comes.
   const UITexturePtr& texture() const { return texture_; }
   const SpritePtr& sprite() const { return sprite_; }
@@ -64,14 +72,25 @@ class VideoPlayer : public Behaviour {
   void Update() override;
   void OnDestroy() override;
 
+  // Decodes inside Update on the calling thread, as the player did before it had a worker
+  // thread: only for measuring the two against each other (bench/) and comparing them in
+  // tests. Takes effect at the next Prepare.
+  void SetDecodeInline(bool decodeInline) { decodeInline_ = decodeInline; }
+
  private:
   void Open();
   void Advance(double seconds);
-  void Fail(const std::string& error);
+  void Fail(std::string error);
   void ShowOnTargets();
   void ReachEnd();
+  void StartSource();
+  void CloseSource();
+  void Show(VideoDecodeAhead::Item& picture);
 
-  VideoDecoder decoder_;
+  std::unique_ptr<VideoDecodeAhead> source_;
+  VideoDecodeAhead::Info info_;     // of the open file; zero when none is open
+  VideoDecodeAhead::Item pending_;  // the decoded picture not yet due
+  bool decodeInline_ = false;
   UITexturePtr texture_;
   SpritePtr sprite_;
   bool prepareAsked_ = false;
@@ -79,9 +98,8 @@ class VideoPlayer : public Behaviour {
   bool prepared_ = false;
   bool playing_ = false;
   double time_ = 0;
-  double nextPts_ = 0;  // time of the decoded picture not yet shown
-  double lastPts_ = 0;  // time of the picture on the texture
-  bool havePending_ = false;
+  double lastPts_ = 0;        // time of the picture on the texture
+  bool havePending_ = false;  // pending_ holds a picture
   bool ended_ = false;
   int64_t frames_ = 0;
 };

@@ -234,7 +234,8 @@ bool Bot::SkipSkillOffer(int64_t frame) {
     return false;
   }
   if (offerSince_ < 0) offerSince_ = frame;
-  engine::Transform* skip = box->transform().Find("Panel/Primary");
+  engine::Transform* skip = BossWeaponCard(box);
+  if (!skip) skip = box->transform().Find("Panel/Primary");
   if (!skip || frame - offerSince_ < kPoppedIn) return true;
   const engine::Vector3 at = skip->position();  // screen pixels, origin bottom-left
   const engine::InputState& in = engine::Input::State();
@@ -305,12 +306,18 @@ void Bot::WatchGuards() {
 void Bot::StampDanger() {
   Grid& grid = view_.grid();
   grid.ClearDanger();
+  MarkSealedGuards();
   const PlayerView& p = view_.player();
   for (const GuardView& g : view_.guards()) {
     if (!g.watching || (g.id == rushing_ && Now() < rushUntil_)) continue;
-    if (g.hunting) {
+    // One behind glass that hunts the parasite cannot come for it: it looks and shoots.
+    if (g.hunting && !Sealed(g.id)) {
       // It knows where the player is: keep out of its reach, unless the host outranges it.
       if (p.bare || p.hostReach < g.reach) StampReach(grid, g.id, g.pos, g.reach);
+      continue;
+    }
+    if (Sealed(g.id)) {
+      StampSealedSight(g);
       continue;
     }
     StampSight(grid, g.sight, view_.opaque(), g.state == EnemyState::Alert ? 2.0f : 1.0f);
@@ -320,7 +327,8 @@ void Bot::StampDanger() {
 
 std::optional<Approach> Bot::ApproachFor(const GuardView& g, const PathRequest& base) const {
   // The bot clears a guard by biting it: in a host it walks up behind the guard, leaves
-  // the host there and bites bare (it does not aim a host's shots yet).
+  // the host there and bites bare (a host's shots are for guards it cannot walk up to,
+  // bot_shoot.cpp).
   ApproachRules rules;
   rules.opaque = &view_.opaque();
   return ChooseApproach(view_.grid(), g.sight, g.pos, view_.player().pos, kBiteReach, base, rules);
@@ -343,6 +351,7 @@ void Bot::Plan() {
   view_.Refresh();
   WatchGuards();
   StampDanger();
+  PlanBeams();
   const PlayerView& p = view_.player();
   if (!p.exists) return;
   if (p.dead) {
@@ -375,15 +384,17 @@ void Bot::Plan() {
     }
     crossUntil_ = Now() + 0.6;
     lastProgress_ = Now();
+    BeamTookHost(at);
   }
   wasBare_ = p.bare;
+  if (CrossingBeam(grid, at)) return;
   if (Now() < crossUntil_ || (crossUntil_ > 0 && p.bare && OnLaser(grid, at))) {
     want_ = crossDir_;
     Describe("crossing the laser beam that took its host");
     return;
   }
   crossUntil_ = -1;
-  if (p.biting) {
+  if (p.biting && !p.bossLevel) {  // a boss bite leaves the parasite free to move
     want_ = {};
     Describe("biting");
     return;
@@ -432,6 +443,7 @@ void Bot::Plan() {
       if (!g.takeable || g.hunting) continue;
       const float worth = WeaponScore(g.weapon, g.reach);
       if (!p.bare && worth < current + 2) continue;
+      if (KeepsHostForBeam(g)) continue;
       std::optional<Approach> app = ChooseApproach(grid, g.sight, g.pos, at, kBiteReach, base);
       if (!app || app->path.length > (p.bare ? 70.0f : 20.0f)) continue;
       const float score = worth * 5 - app->path.length;
@@ -483,6 +495,7 @@ void Bot::Plan() {
       }
       // Only a laser beam in the way: a host to spare is needed first. Wait on the nearest
       // guard to take; waiting on it too long turns into a rush (above).
+      if (WaitForSectionHost(door)) return;
       PathRequest withHost = r;
       withHost.lasersOk = true;
       if (p.bare && FindPath(grid, withHost).found) {
@@ -548,6 +561,7 @@ void Bot::Plan() {
           Describe("clearing " + who + ", which watches the way, from behind");
         }
       }
+      if (!chosen && PlanShot(w, base)) return;
       if (!chosen && hunter) {
         chosen = w;
         Describe("running for the win point, hunted by " + hunter->name);
@@ -611,86 +625,6 @@ void Bot::Plan() {
   want_ = Normalized(target - at);
   if (biteTarget && Distance(at, biteFrom) < 0.7f) want_ = Normalized(biteTarget->pos - at) * 0.6f;
   if (!p.bare) lastWant_ = want_;
-}
-
-void Bot::PlanBoss(const PathRequest& base) {
-  const PlayerView& p = view_.player();
-  const Grid& grid = view_.grid();
-  const Vec2 at = p.pos;
-  // Progress: one more ally, or the boss wounded.
-  int allies = 0;
-  for (const GuardView& g : view_.guards())
-    if (g.state == EnemyState::MindControl) ++allies;
-  const PieceView* boss = nullptr;
-  for (const PieceView& b : view_.bosses())
-    if (!b.dead && (!boss || Distance(at, b.pos) < Distance(at, boss->pos))) boss = &b;
-  if (allies > allies_ || (boss && bossHp_ >= 0 && boss->hp < bossHp_)) lastProgress_ = Now();
-  allies_ = allies;
-  if (boss) bossHp_ = boss->hp;
-  if (!boss) {
-    want_ = {};
-    Describe("the boss is down");
-    return;
-  }
-
-  // An ally first: the guard reachable unseen from behind on the cheapest way.
-  std::optional<Approach> best;
-  const GuardView* target = nullptr;
-  for (const GuardView& g : view_.guards()) {
-    if (!g.takeable) continue;
-    std::optional<Approach> app = ChooseApproach(grid, g.sight, g.pos, at, kBiteReach, base);
-    if (app && (!best || app->path.cost < best->path.cost)) {
-      best = app;
-      target = &g;
-    }
-  }
-  // None from behind unseen: the nearest one anyway, at its back; an ally is worth a risk
-  // against a boss that wins alone.
-  if (!target) {
-    for (const GuardView& g : view_.guards())
-      if (g.takeable && (!target || Distance(at, g.pos) < Distance(at, target->pos))) target = &g;
-    if (target) {
-      PathRequest r = base;
-      r.from = at;
-      r.to = target->pos - target->sight.forward * kBiteReach;
-      r.arriveWithin = 0.5f;
-      Path w = FindPath(grid, r);
-      if (w.found)
-        best = Approach{r.to, 0, w};
-      else
-        target = nullptr;
-    }
-  }
-  std::optional<Path> chosen;
-  Vec2 closeTo;
-  if (target) {
-    chosen = best->path;
-    closeTo = target->pos;
-    Describe("biting " + target->name + " into an ally");
-  } else {
-    PathRequest r = base;
-    r.from = at;
-    r.to = boss->pos;
-    r.arriveWithin = 1.0f;
-    Path w = FindPath(grid, r);
-    if (!w.found) {
-      Describe("looking for a way to " + boss->tag);
-      blocker_ = boss->tag + " at " + At(boss->pos) + " cannot be reached";
-      Fail("no way to the boss");
-      return;
-    }
-    chosen = w;
-    closeTo = boss->pos;
-    blocker_ = boss->tag + " at " + At(boss->pos) + " (" + std::to_string(int(boss->hp)) +
-               " hit points left, " + std::to_string(allies) + " allies)";
-    Describe("biting " + boss->tag + ", " + std::to_string(allies) + " allies");
-  }
-  if (Distance(at, closeTo) < 1.8f || chosen->points.size() < 2) {
-    want_ = Normalized(closeTo - at) * 0.6f;  // the last step in; the bite is the game's
-    return;
-  }
-  const std::vector<Vec2>& pts = chosen->points;
-  want_ = Normalized(pts[std::min<size_t>(3, pts.size() - 1)] - at);
 }
 
 bool Bot::OnLaser(const Grid& grid, Vec2 at) const {

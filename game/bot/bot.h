@@ -6,7 +6,8 @@
 // it takes the host with the best weapon it can reach from behind unseen, walks around
 // the guards' cones to the win point, waits where the way ahead is watched until the
 // guard turns, clears a guard that shuts the only way by taking it or striking it from
-// behind, goes for a key when a locked door shuts the way.
+// behind, shoots guards behind glass from a host with a gun, goes for a key when a locked
+// door shuts the way.
 //
 // It never changes the game's state and never writes to the game's log, so a recording of
 // its run (--record) replays to the same trace. Its findings go to its report.
@@ -20,6 +21,11 @@
 #include "game/bot/bot_planner.h"
 #include "game/bot/bot_view.h"
 #include "game/core/observer.h"
+
+class BaseBox;
+namespace engine {
+class Transform;
+}
 
 namespace bot {
 
@@ -129,8 +135,16 @@ class Bot {
   Vec2 lastWant_;
   Vec2 crossDir_;
   double crossUntil_ = -1;
-  // A boss level: bite the guards into allies, then bite the boss until it falls.
+  // A boss level (bot_boss.cpp): allies first, out of the boss's reach; hang back while
+  // they fight it; bite it while it breaks off, and when nothing else is left.
   void PlanBoss(const PathRequest& base);
+  // Before a boss fight, the weapon card of the skill offer that a rewarded video pays
+  // for: a weapon makes every bite of the boss count several times over.
+  engine::Transform* BossWeaponCard(BaseBox* box) const;
+  void FollowWay(const Path& way);
+  // The guard to bite into an ally whose back is cheapest to reach, seen or not, and the way.
+  const GuardView* CheapestGuardAnyway(const PathRequest& base, std::optional<Path>& way) const;
+  void TraceFight(const PieceView& boss) const;
   int allies_ = 0;
   float bossHp_ = -1;
   // Caught (bot_evade.cpp): a guard that hunts the parasite, or has it in sight while
@@ -158,6 +172,41 @@ class Bot {
   double stuckSince_ = -1;
   double lastSteerAt_ = -1;
   double unstickUntil_ = -1;
+
+  // Laser doors, planned section by section (bot_laser.cpp): the beams cut the floor into
+  // sections, and a host spent on one leaves the parasite bare in the next. In a host with
+  // a beam still ahead, it keeps the host rather than walk it up to a better weapon that its
+  // own shots would kill first; bare with a beam ahead, it takes a guard of its own section
+  // before anything else (waiting on it, then rushing it); the walk across a beam stops as
+  // soon as the parasite is out of it when the way straight on is watched; and a key just
+  // past a beam is picked up and the parasite steps back out before the beam re-arms.
+  void PlanBeams();
+  bool KeepsHostForBeam(const GuardView& target) const;
+  void BeamTookHost(Vec2 at);
+  bool CrossingBeam(const Grid& grid, Vec2 at);
+  bool WaitForSectionHost(const std::string& door);
+  bool StepOutOfSight(Vec2 at, const std::string& doing);
+  std::vector<int> sections_;
+  bool beamAhead_ = false;  // the way to the win point crosses a beam from here
+  double beamFiredAt_ = -1;
+  int keysAtFire_ = 0;
+  bool keyDash_ = false, keyDashBack_ = false;
+  Vec2 keyDashTo_, keyDashFrom_;
+
+  // Shooting from a host (bot_shoot.cpp): guards behind glass, or any the bot cannot bite
+  // unseen, that watch the way are shot from where the host's weapon reaches them out of
+  // the near cones; past guards that cannot come to it (sealed behind glass) and that it
+  // cannot shoot, the bare parasite runs.
+  void MarkSealedGuards();
+  bool Sealed(int guard) const;
+  void StampSealedSight(const GuardView& g);
+  bool PlanShot(const Path& way, const PathRequest& base);
+  bool HostShoots() const;
+  void FollowShotWay(const Path& way, Vec2 goal);
+  std::vector<bool> sealed_;  // by guard id: no walk leads from it to the parasite
+  int shootingAt_ = kNoOne;
+  Vec2 shotSpot_;
+  double runningPastUntil_ = -1;
   bool OnLaser(const Grid& grid, Vec2 at) const;
   bool NearLaser(const Grid& grid, Vec2 at) const;
   const PieceView* NearestLaser(Vec2 at) const;

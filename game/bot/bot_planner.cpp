@@ -186,53 +186,53 @@ float StepCost(const Grid& g, int cx, int cz) {
 
 }  // namespace
 
-Path FindPath(const Grid& g, const PathRequest& r) {
-  Path out;
-  if (g.width() == 0) return out;
-  int sx, sz, gx, gz;
+namespace {
+
+// The cell a way starts from: the one under `from`, or, pushed off the grid's floor
+// (against a wall, by a guard), the nearest walkable cell within a unit.
+void StartCell(const Grid& g, const PathRequest& r, int& sx, int& sz) {
   g.CellOf(r.from, sx, sz);
-  g.CellOf(r.to, gx, gz);
-  // Pushed off the grid's floor (against a wall, by a guard): start from the nearest
-  // walkable cell within a unit.
-  if (!Passable(g, sx, sz, r)) {
-    float nearest = std::numeric_limits<float>::infinity();
-    int bx = sx, bz = sz;
-    for (int dz = -2; dz <= 2; ++dz)
-      for (int dx = -2; dx <= 2; ++dx) {
-        const int nx = sx + dx, nz = sz + dz;
-        if (!g.Inside(nx, nz) || !Passable(g, nx, nz, r)) continue;
-        const float d = Distance(g.Centre(nx, nz), r.from);
-        if (d < nearest) {
-          nearest = d;
-          bx = nx;
-          bz = nz;
-        }
+  if (Passable(g, sx, sz, r)) return;
+  float nearest = std::numeric_limits<float>::infinity();
+  int bx = sx, bz = sz;
+  for (int dz = -2; dz <= 2; ++dz)
+    for (int dx = -2; dx <= 2; ++dx) {
+      const int nx = sx + dx, nz = sz + dz;
+      if (!g.Inside(nx, nz) || !Passable(g, nx, nz, r)) continue;
+      const float d = Distance(g.Centre(nx, nz), r.from);
+      if (d < nearest) {
+        nearest = d;
+        bx = nx;
+        bz = nz;
       }
-    sx = bx;
-    sz = bz;
-  }
-  float within = r.arriveWithin;
-  if (!Passable(g, gx, gz, r)) within = std::max(within, g.cellSize() * 2.5f);
-  const Vec2 goal = r.to;
+    }
+  sx = bx;
+  sz = bz;
+}
+
+// The cheapest way from the request's start to the first cell `done` accepts, searched
+// best first by cost plus `estimate` (zero for a plain cheapest-first search). Fills
+// `best` and `from` and returns the cell reached, or -1.
+template <class Done, class Estimate>
+int Search(const Grid& g, const PathRequest& r, Done done, Estimate estimate,
+           std::vector<float>& best, std::vector<int>& from) {
+  int sx, sz;
+  StartCell(g, r, sx, sz);
   const size_t n = size_t(g.width()) * size_t(g.height());
-  std::vector<float> best(n, std::numeric_limits<float>::infinity());
-  std::vector<int> from(n, -1);
+  best.assign(n, std::numeric_limits<float>::infinity());
+  from.assign(n, -1);
   using Entry = std::pair<float, int>;  // estimate, cell
   std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
   const int start = g.Index(sx, sz);
   best[size_t(start)] = 0;
-  open.push({Distance(g.Centre(sx, sz), goal), start});
-  int reached = -1;
+  open.push({estimate(g.Centre(sx, sz)), start});
   while (!open.empty()) {
-    const auto [estimate, at] = open.top();
+    const auto [guess, at] = open.top();
     open.pop();
     const int cx = at % g.width(), cz = at / g.width();
     const float here = best[size_t(at)];
-    if (estimate - Distance(g.Centre(cx, cz), goal) > here + 1e-3f) continue;  // stale
-    if ((cx == gx && cz == gz) || (within > 0 && Distance(g.Centre(cx, cz), goal) <= within)) {
-      reached = at;
-      break;
-    }
+    if (guess - estimate(g.Centre(cx, cz)) > here + 1e-3f) continue;  // stale
+    if (done(cx, cz)) return at;
     for (int dz = -1; dz <= 1; ++dz)
       for (int dx = -1; dx <= 1; ++dx) {
         if (dx == 0 && dz == 0) continue;
@@ -247,10 +247,17 @@ Path FindPath(const Grid& g, const PathRequest& r) {
         if (cost + 1e-4f < best[size_t(ni)]) {
           best[size_t(ni)] = cost;
           from[size_t(ni)] = at;
-          open.push({cost + Distance(g.Centre(nx, nz), goal), ni});
+          open.push({cost + estimate(g.Centre(nx, nz)), ni});
         }
       }
   }
+  return -1;
+}
+
+// The way that ends at `reached`, walked back through `from`, with what it crosses.
+Path WayTo(const Grid& g, int reached, const std::vector<float>& best,
+           const std::vector<int>& from) {
+  Path out;
   if (reached < 0) return out;
   std::vector<int> cells;
   for (int c = reached; c >= 0; c = from[size_t(c)]) cells.push_back(c);
@@ -271,6 +278,26 @@ Path FindPath(const Grid& g, const PathRequest& r) {
     if (danger >= kSeenCost) ++out.seenCells;
   }
   return out;
+}
+
+}  // namespace
+
+Path FindPath(const Grid& g, const PathRequest& r) {
+  if (g.width() == 0) return Path{};
+  int gx, gz;
+  g.CellOf(r.to, gx, gz);
+  float within = r.arriveWithin;
+  if (!Passable(g, gx, gz, r)) within = std::max(within, g.cellSize() * 2.5f);
+  const Vec2 goal = r.to;
+  std::vector<float> best;
+  std::vector<int> from;
+  const int reached = Search(
+      g, r,
+      [&](int cx, int cz) {
+        return (cx == gx && cz == gz) || (within > 0 && Distance(g.Centre(cx, cz), goal) <= within);
+      },
+      [&](Vec2 c) { return Distance(c, goal); }, best, from);
+  return WayTo(g, reached, best, from);
 }
 
 std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec2 guardPos,
@@ -299,6 +326,246 @@ std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec
     if (score < chosenScore) {
       chosenScore = score;
       chosen = Approach{p, std::fabs(a), std::move(path)};
+    }
+  }
+  return chosen;
+}
+
+float BossReachRadius(Vec2 boss, float lookRadius, const std::vector<Vec2>& allies, float margin) {
+  float radius = lookRadius + margin;
+  for (Vec2 a : allies) {
+    const float d = Distance(a, boss);
+    if (d <= lookRadius) radius = std::min(radius, d - margin);
+  }
+  return std::max(0.0f, radius);
+}
+
+void StampBoss(Grid& grid, int id, Vec2 boss, float radius) {
+  ForCellsNear(grid, boss, radius,
+               [&](int cx, int cz, Vec2) { grid.AddDanger(cx, cz, kSeenCost, id); });
+}
+
+void BlockNearLasers(Grid& grid, Vec2 around, float radius, float margin) {
+  const int steps = int(std::ceil(margin / grid.cellSize()));
+  std::vector<std::pair<int, int>> near;
+  ForCellsNear(grid, around, radius, [&](int cx, int cz, Vec2 c) {
+    if (grid.At(cx, cz) != Grid::Free) return;
+    for (int dz = -steps; dz <= steps; ++dz)
+      for (int dx = -steps; dx <= steps; ++dx) {
+        const int nx = cx + dx, nz = cz + dz;
+        if (grid.Inside(nx, nz) && grid.At(nx, nz) == Grid::Laser &&
+            Distance(grid.Centre(nx, nz), c) <= margin + grid.cellSize() / 2) {
+          near.emplace_back(cx, cz);
+          return;
+        }
+      }
+  });
+  for (auto [cx, cz] : near) grid.Set(cx, cz, Grid::Blocked);
+}
+
+Path FindStandoff(const Grid& g, const PathRequest& r, Vec2 centre, float keepOut, float within) {
+  if (g.width() == 0) return Path{};
+  std::vector<float> best;
+  std::vector<int> from;
+  const int reached = Search(
+      g, r,
+      [&](int cx, int cz) {
+        const float d = Distance(g.Centre(cx, cz), centre);
+        return d >= keepOut && d <= within && g.At(cx, cz) == Grid::Free &&
+               g.Danger(cx, cz) < kNearCost;
+      },
+      [](Vec2) { return 0.0f; }, best, from);
+  return WayTo(g, reached, best, from);
+}
+
+std::vector<int> Sections(const Grid& grid) {
+  std::vector<int> section(size_t(grid.width()) * size_t(grid.height()), -1);
+  auto floor = [&](int cx, int cz) {
+    return grid.Inside(cx, cz) && grid.At(cx, cz) != Grid::Blocked &&
+           grid.At(cx, cz) != Grid::Laser;
+  };
+  int next = 0;
+  std::vector<int> stack;
+  for (int cz = 0; cz < grid.height(); ++cz)
+    for (int cx = 0; cx < grid.width(); ++cx) {
+      if (!floor(cx, cz) || section[size_t(grid.Index(cx, cz))] >= 0) continue;
+      stack.assign(1, grid.Index(cx, cz));
+      section[size_t(stack.back())] = next;
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        const int x = at % grid.width(), z = at / grid.width();
+        for (const auto& [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          if (!floor(x + dx, z + dz)) continue;
+          const size_t i = size_t(grid.Index(x + dx, z + dz));
+          if (section[i] >= 0) continue;
+          section[i] = next;
+          stack.push_back(int(i));
+        }
+      }
+      ++next;
+    }
+  return section;
+}
+
+int SectionAt(const Grid& grid, const std::vector<int>& sections, Vec2 p) {
+  int cx, cz;
+  grid.CellOf(p, cx, cz);
+  int best = -1;
+  float nearest = std::numeric_limits<float>::infinity();
+  for (int dz = -1; dz <= 1; ++dz)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int x = cx + dx, z = cz + dz;
+      if (!grid.Inside(x, z) || sections[size_t(grid.Index(x, z))] < 0) continue;
+      const float d = Distance(grid.Centre(x, z), p);
+      if (d < nearest) {
+        nearest = d;
+        best = sections[size_t(grid.Index(x, z))];
+      }
+    }
+  return best;
+}
+
+std::optional<Vec2> NearestSafeCell(const Grid& grid, Vec2 from, float maxLength) {
+  // Nearest by the length of the way over the floor (through the danger: it is the way out).
+  if (grid.width() == 0) return std::nullopt;
+  int sx, sz;
+  grid.CellOf(from, sx, sz);
+  std::vector<float> best(size_t(grid.width()) * size_t(grid.height()),
+                          std::numeric_limits<float>::infinity());
+  using Entry = std::pair<float, int>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+  best[size_t(grid.Index(sx, sz))] = 0;
+  open.push({0.0f, grid.Index(sx, sz)});
+  while (!open.empty()) {
+    const auto [length, at] = open.top();
+    open.pop();
+    if (length > best[size_t(at)] + 1e-4f) continue;
+    const int cx = at % grid.width(), cz = at / grid.width();
+    if (grid.At(cx, cz) == Grid::Free && grid.Danger(cx, cz) <= 0) return grid.Centre(cx, cz);
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = cx + dx, nz = cz + dz;
+        if ((dx == 0 && dz == 0) || !grid.Inside(nx, nz) || grid.At(nx, nz) != Grid::Free) continue;
+        if (dx != 0 && dz != 0 &&
+            (grid.At(cx + dx, cz) != Grid::Free || grid.At(cx, cz + dz) != Grid::Free))
+          continue;
+        const float next = length + (dx != 0 && dz != 0 ? 1.41421356f : 1.0f) * grid.cellSize();
+        const size_t i = size_t(grid.Index(nx, nz));
+        if (next > maxLength || next + 1e-4f >= best[i]) continue;
+        best[i] = next;
+        open.push({next, int(i)});
+      }
+  }
+  return std::nullopt;
+}
+
+std::vector<bool> ReachableFrom(const Grid& grid, const PathRequest& base, float below,
+                                int ignoring) {
+  std::vector<bool> seen(size_t(grid.width()) * size_t(grid.height()), false);
+  if (grid.width() == 0) return seen;
+  // The walk starts where FindPath starts it: the nearest walkable cell within a unit.
+  PathRequest here = base;
+  here.to = base.from;
+  const Path start = FindPath(grid, here);
+  if (!start.found) return seen;
+  int sx, sz;
+  grid.CellOf(start.points.front(), sx, sz);
+  std::vector<int> open = {grid.Index(sx, sz)};
+  seen[size_t(open.front())] = true;
+  while (!open.empty()) {
+    const int at = open.back();
+    open.pop_back();
+    const int cx = at % grid.width(), cz = at / grid.width();
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = cx + dx, nz = cz + dz;
+        if (!grid.Inside(nx, nz) || !Passable(grid, nx, nz, base)) continue;
+        if (grid.Danger(nx, nz) >= below &&
+            (ignoring == kNoOne || grid.DangerBy(nx, nz) != ignoring))
+          continue;
+        const int ni = grid.Index(nx, nz);
+        if (seen[size_t(ni)]) continue;
+        seen[size_t(ni)] = true;
+        open.push_back(ni);
+      }
+  }
+  return seen;
+}
+
+bool Reaches(const Grid& grid, const std::vector<bool>& reachable, Vec2 p, float within) {
+  bool found = false;
+  if (reachable.size() != size_t(grid.width()) * size_t(grid.height())) return false;
+  ForCellsNear(grid, p, within, [&](int cx, int cz, Vec2) {
+    if (reachable[size_t(grid.Index(cx, cz))]) found = true;
+  });
+  return found;
+}
+
+std::optional<Approach> ChooseShotSpot(const Grid& grid, Vec2 target, Vec2 from, float reach,
+                                       const PathRequest& base, const ShotRules& rules) {
+  // The walls the shot must clear, grown by its girth; one the guard itself stands in
+  // (grown) would hide it from everywhere and is taken as it is.
+  std::vector<Box2> walls;
+  if (rules.opaque)
+    for (Box2 b : BoxesNear(*rules.opaque, target, reach + 1)) {
+      const Box2 grown = {b.min - Vec2{rules.clearance, rules.clearance},
+                          b.max + Vec2{rules.clearance, rules.clearance}};
+      const bool holdsTarget = target.x >= grown.min.x && target.x <= grown.max.x &&
+                               target.z >= grown.min.z && target.z <= grown.max.z;
+      walls.push_back(holdsTarget ? b : grown);
+    }
+  // The danger of a cell as this shot counts it.
+  const auto DangerOf = [&](int cx, int cz) {
+    return grid.DangerBy(cx, cz) == rules.ignoreDangerOf && rules.ignoreDangerOf != kNoOne
+               ? 0.0f
+               : grid.Danger(cx, cz);
+  };
+  struct Spot {
+    float guess;
+    Vec2 at;
+    float danger;
+  };
+  std::vector<Spot> spots;
+  PathRequest walk = base;
+  walk.from = from;
+  // Only spots a way out of the near cones leads to.
+  const std::vector<bool> reachable = ReachableFrom(grid, walk, kSeenCost, rules.ignoreDangerOf);
+  ForCellsNear(grid, target, reach, [&](int cx, int cz, Vec2 c) {
+    if (grid.At(cx, cz) != Grid::Free || !reachable[size_t(grid.Index(cx, cz))]) return;
+    const float danger = DangerOf(cx, cz);
+    if (danger > rules.maxDanger) return;
+    const float toTarget = Distance(c, target);
+    for (Vec2 r : rules.rivals)
+      if (Distance(c, r) <= toTarget + 0.3f) return;
+    if (!LineOfSight(c, target, walls)) return;
+    spots.push_back({Distance(c, from) + danger, c, danger});  // out of the cones first
+  });
+  std::sort(spots.begin(), spots.end(),
+            [](const Spot& a, const Spot& b) { return a.guess < b.guess; });
+  // The ways to the likeliest few decide.
+  constexpr size_t kTried = 6;
+  std::optional<Approach> chosen;
+  float chosenScore = std::numeric_limits<float>::infinity();
+  for (size_t i = 0; i < spots.size() && i < kTried; ++i) {
+    PathRequest r = base;
+    r.from = from;
+    r.to = spots[i].at;
+    Path path = FindPath(grid, r);
+    if (!path.found) continue;
+    // Out of the near cones all the way, but for the cell it starts on (there is no
+    // stepping out of where it stands).
+    bool seen = false;
+    for (size_t k = 1; k < path.points.size() && !seen; ++k) {
+      int cx, cz;
+      grid.CellOf(path.points[k], cx, cz);
+      seen = DangerOf(cx, cz) >= kSeenCost;
+    }
+    if (seen) continue;
+    const float score = path.cost + spots[i].danger * 2;
+    if (score < chosenScore) {
+      chosenScore = score;
+      chosen = Approach{spots[i].at, 0, std::move(path)};
     }
   }
   return chosen;

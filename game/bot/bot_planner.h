@@ -10,6 +10,7 @@
 // whose cells are all free of danger is "unseen".
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -167,6 +168,64 @@ struct ApproachRules {
 std::optional<Approach> ChooseApproach(const Grid& grid, const Sight& guard, Vec2 guardPos,
                                        Vec2 from, float reach, const PathRequest& base,
                                        const ApproachRules& rules = {});
+
+// A boss fights the nearest of the player and the player's allies within its look radius.
+// The radius round the boss inside which the player would be that nearest one: the look
+// radius and `margin`, cut to `margin` short of the nearest ally in it (the one it is busy
+// with), never below zero.
+float BossReachRadius(Vec2 boss, float lookRadius, const std::vector<Vec2>& allies, float margin);
+// Every cell within `radius` of a boss costs kSeenCost.
+void StampBoss(Grid& grid, int id, Vec2 boss, float radius);
+// Cells within `margin` of a laser beam and within `radius` of `around` are not walked.
+void BlockNearLasers(Grid& grid, Vec2 around, float radius, float margin);
+// Where to wait while the allies fight a boss: the cheapest way to a walkable cell at
+// least `keepOut` and at most `within` from `centre` (out of its reach, near enough for
+// the allies to fight it) and free of danger. found false when none can be reached.
+Path FindStandoff(const Grid& grid, const PathRequest& request, Vec2 centre, float keepOut,
+                  float within);
+
+// The floor cut into sections by the laser beams: cells joined by walkable neighbours
+// (shut doors count as floor: a key opens them) without crossing a beam get one number,
+// counted from 0; blocked and beam cells get -1. A host spent on a beam leaves the parasite
+// bare in the next section, so the bot plans its hosts section by section.
+std::vector<int> Sections(const Grid& grid);
+// The section of the cell holding p (or of the nearest floor within a cell of it); -1 for none.
+int SectionAt(const Grid& grid, const std::vector<int>& sections, Vec2 p);
+
+// The nearest walkable cell out of every cone and camera circle (no danger at all) that a
+// way reaches within `maxLength` units, as the goal of a step out of sight; nullopt when
+// none.
+std::optional<Vec2> NearestSafeCell(const Grid& grid, Vec2 from, float maxLength);
+
+// Every cell a walk from `base.from` reaches (doors and lasers as the request allows),
+// indexed as Grid::Index; by default whatever the danger, else only over cells whose danger
+// is below `below` (the danger of guard `ignoring` left out). A guard standing outside it
+// (behind glass, in a sealed room) cannot come to the parasite, though it may still see it
+// and shoot.
+std::vector<bool> ReachableFrom(const Grid& grid, const PathRequest& base,
+                                float below = std::numeric_limits<float>::infinity(),
+                                int ignoring = kNoOne);
+// True when a reachable cell lies within `within` of p.
+bool Reaches(const Grid& grid, const std::vector<bool>& reachable, Vec2 p, float within);
+
+// Where a host's weapon fires at a guard from: a walkable cell within `reach` of it, with a
+// clear line past the walls (`opaque`, grown by `clearance` for the shot's girth; glass is
+// not among them: the shot breaks it), where the guard is the nearest of all (`rivals`: the
+// host fires at the nearest guard in reach, and not at all when a wall hides that one),
+// whose danger is at most `maxDanger` (a far cone only alerts) and whose way from `from` is
+// out of every near cone. Of those, the cheapest way plus the spot's own danger, which is
+// paid for as long as the shooting takes. nullopt when there is none.
+struct ShotRules {
+  const std::vector<Box2>* opaque = nullptr;
+  std::vector<Vec2> rivals;
+  float clearance = 0.35f;
+  float maxDanger = kFarCost;
+  // A guard whose danger does not count (one that already hunts the parasite and sees it
+  // wherever it stands: only its fall helps).
+  int ignoreDangerOf = kNoOne;
+};
+std::optional<Approach> ChooseShotSpot(const Grid& grid, Vec2 target, Vec2 from, float reach,
+                                       const PathRequest& base, const ShotRules& rules);
 
 // How much a host's weapon is worth: the longer its reach, the more guards it clears
 // before they close in.

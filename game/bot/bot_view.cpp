@@ -15,6 +15,7 @@
 #include "game/combat/shoot_attack.h"
 #include "game/core/map_manager.h"
 #include "game/core/spawn_level_manager.h"
+#include "game/enemies/boss.h"
 #include "game/enemies/enemy_vision.h"
 #include "game/player/base_character.h"
 #include "game/player/player_controller.h"
@@ -152,6 +153,18 @@ void BotView::ReadPieces() {
       b.hp = character->hp;
       b.dead = character->isDead;
     }
+    if (const auto* boss = go->GetComponent<Boss>()) {
+      b.lookRadius = boss->lookRadius;
+      b.reach = boss->rangeAtk;
+      b.totalHp = boss->totalHp;
+      b.retreating = boss->timeMove > 0 || boss->timeStateMove > 0;
+      if (const engine::Transform* target = boss->target.get()) {
+        b.hasTarget = true;
+        b.targetPos = Flat(target->position());
+        b.targetsPlayer = target->gameObject().GetComponent<PlayerController>() != nullptr;
+      }
+    }
+    b.forward = Normalized(Flat(go->transform().forward()));
     bosses_.push_back(b);
   }
   const engine::Transform* root = MapRoot();
@@ -224,6 +237,9 @@ void BotView::Refresh() {
     player_.hostReach = pc->rangeAtkparasitic;
     player_.hostWeapon = player_.bare ? "" : WeaponName(pc->baseAttack.get());
     player_.bossLevel = pc->allowMindControll;
+    player_.hp = pc->hp;
+    player_.weaponSkill = pc->skillType != MainSkill::Default;
+    player_.biteDamage = float(pc->dmg);
   }
   if (MapManager* map = MapManager::Instance()) player_.keys = map->keyAmount;
 
@@ -250,6 +266,8 @@ void BotView::Refresh() {
     g.reach = e->rangeAtk;
     g.weapon = WeaponName(e->baseAttack.get());
     g.hunting = g.state == EnemyState::Chase;
+    g.ally = g.state == EnemyState::MindControl && !e->isDead;
+    g.hp = e->hp;
     if (v) {
       g.sight.id = g.id;
       g.sight.eye = Flat(v->GetEye());

@@ -28,6 +28,9 @@ struct GuardView {
   Sight sight;
   float reach = 0;     // its weapon's range (rangeAtk)
   std::string weapon;  // "MeleeAttack", "ShootAttack", "LazerAttack", "RocketAttack"
+  // A boss level: a guard bitten into an ally fights for the player while it lives.
+  bool ally = false;
+  float hp = 0;
 };
 
 struct PieceView {
@@ -37,6 +40,17 @@ struct PieceView {
   std::string tag;         // "LockDoor", "LaserDoor", "GlassWall", "TNT", "Door", "Key", ...
   Vec2 pos;
   Box2 box;  // its footprint
+  // A boss's fight: how far it looks for someone to fight (the nearest of the player and
+  // the allies within it), its weapon's reach, its full health, whether it is breaking off
+  // to a waypoint (it strikes no one then), and whom it fights now.
+  float lookRadius = 0;
+  float reach = 0;
+  float totalHp = 0;
+  bool retreating = false;
+  bool hasTarget = false;
+  bool targetsPlayer = false;
+  Vec2 targetPos;
+  Vec2 forward{0, 1};
 };
 
 struct PlayerView {
@@ -49,8 +63,10 @@ struct PlayerView {
   float hostReach = 0;      // rangeAtkparasitic while in a host
   std::string hostWeapon;
   bool bossLevel = false;
-  int keys = 0;  // keys carried (the map manager's count)
-  float hp = 0;  // hit points left (one pool for the level, bare or in a host)
+  int keys = 0;              // keys carried (the map manager's count)
+  float hp = 0;              // hit points left (one pool for the level, bare or in a host)
+  bool weaponSkill = false;  // a weapon skill of the offer: its bite does not swell the parasite
+  float biteDamage = 0;      // what a bite of the boss takes off it
 };
 
 class BotView {

@@ -14,18 +14,12 @@ struct PendingLevel {
 };
 
 inline constexpr std::string_view kBotBoss =
-    "the bot: killed by the boss as it goes through the gap in the laser doors into the "
-    "boss's reach; it does not yet hang back while its allies wear the boss down";
-inline constexpr std::string_view kNeedsShot =
-    "guards behind glass watch the only way: the bot does not yet shoot the glass and the "
-    "guards behind it from a host";
-inline constexpr std::string_view kBotLaserHost =
-    "the bot: bare between two laser doors (the first beam took its host), with no guard "
-    "on its side that it can reach to carry through the next beam";
+    "the bot: the snipers and rocketeers between the two rows of beams watch every way to "
+    "their backs, so it meets the Overseer with only the four allies from below the first row, "
+    "which have not reached the fight when the Overseer's beam kills the parasite";
 
 inline constexpr PendingLevel kPendingLevels[] = {
-    {13, kNeedsShot},    {15, kBotBoss},      {16, kBotLaserHost}, {22, kNeedsShot},
-    {24, kBotLaserHost}, {26, kBotLaserHost}, {30, kBotBoss},
+    {30, kBotBoss},
 };
 
 // The reason level `level` is not yet winnable, or empty when the bot must win it.

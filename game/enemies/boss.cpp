@@ -223,6 +223,9 @@ void Boss::Move(engine::Vector3 point) {
 void Boss::Attack() {
   engine::Log::Info("Boss Atk");
   if (!target || !baseAttack || baseAttack->doAtk) return;
+  // The attack clip's event calls this too, and the clip plays on as the boss breaks off:
+  // a boss retreating to its waypoint keeps its weapon idle (and a dead one strikes no more).
+  if (timeMove > 0 || isDead) return;
   SetTrigger("attack");
   baseAttack->DoAttack(target.get(), BulletOwner::Boss);
 }

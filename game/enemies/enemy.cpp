@@ -556,6 +556,10 @@ void Enemy::Attack() {
     auto* character = last_target->GetComponent<BaseCharacter>();
     if (character && !character->isDead) target = last_target.get();
   }
+  // An ally without a quarry walks after its owner, who is then its last target: it
+  // fights for the owner and never strikes it (a beam hurts whatever it is aimed at).
+  if (target && state == EnemyState::MindControl && owner && target == &owner->transform())
+    target = nullptr;
   if (target && baseAttack)
     baseAttack->DoAttack(
         target, state == EnemyState::MindControl ? BulletOwner::Player : BulletOwner::Enemy);

@@ -18,6 +18,9 @@ engine::Vector2 JoystickManager::KeyboardAxis() {
 }
 
 engine::Vector2 JoystickManager::axis() const {
+  // The stick is hidden while a box is in front of play (the skill offer, the camera's
+  // opening move, a scene change): the keys steer no more than a finger can then.
+  if (joystick && !joystick->gameObject().activeInHierarchy()) return {0, 0};
   if (joystick && joystick->input.sqrMagnitude() > 0) return joystick->Direction();
   return KeyboardAxis();
 }

@@ -19,16 +19,18 @@
 
 namespace {
 
-// A tap starts play (the skill offer of these levels is skipped); the up arrow walks the
-// parasite up the screen for `seconds`.
+// The shop's unlock notice (these levels come after the first boss) is put away, a tap
+// starts play, the skill offer is skipped once it is up, and the up arrow walks the
+// parasite up the screen for `seconds`. The keys steer only once the offer is gone.
 std::string WalkUp(double seconds) {
   return R"([
-    {"t": 0.5, "type": "down", "x": 540, "y": 1500},
-    {"t": 0.6, "type": "up", "x": 540, "y": 1500},
-    {"t": 1.7, "type": "click", "path": "SelectSkillBox/Panel/Primary"},
-    {"t": 2.0, "type": "key_down", "key": "up"},
+    {"t": 1.2, "type": "click", "path": "UnlockShopBox/Panel/Primary"},
+    {"t": 1.6, "type": "down", "x": 540, "y": 1500},
+    {"t": 1.7, "type": "up", "x": 540, "y": 1500},
+    {"t": 3.5, "type": "click", "path": "SelectSkillBox/Panel/Primary"},
+    {"t": 3.8, "type": "key_down", "key": "up"},
     {"t": )" +
-         std::to_string(2.0 + seconds) + R"(, "type": "key_up", "key": "up"}
+         std::to_string(3.8 + seconds) + R"(, "type": "key_up", "key": "up"}
   ])";
 }
 
@@ -58,7 +60,7 @@ class TrapsScenarioTest : public scenario::MainSceneRun {
 };
 
 TEST_F(TrapsScenarioTest, WalkingUpOnLevelSixPicksUpTheKey) {
-  const auto topics = Run(WalkUp(2), 300, 6);
+  const auto topics = Run(WalkUp(2), 420, 6);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_EQ(FramesOf(topics, "PICK_UP_KEY").size(), 1u);
   EXPECT_TRUE(FramesOf(topics, "USE_KEY").empty()) << "the locked door is further on";
@@ -73,7 +75,7 @@ TEST_F(TrapsScenarioTest, WalkingUpOnLevelSixPicksUpTheKey) {
 }
 
 TEST_F(TrapsScenarioTest, TheGuardsShotsBreakTheWindowsOnLevelThirteen) {
-  Run(WalkUp(1.6), 480, 13);
+  Run(WalkUp(1.6), 600, 13);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   int walls = 0, pieces = 0;
   EachObject([&](const nlohmann::json& o) {
@@ -94,7 +96,7 @@ TEST_F(TrapsScenarioTest, WalkingOnPastTheKeyOnLevelSixTakesACoin) {
   Run(WalkUp(0), 120, 6);
   const int placed = coins();
   ASSERT_GE(placed, 3) << "level 6 places its coins";
-  Run(WalkUp(4), 600, 6);
+  Run(WalkUp(4), 720, 6);
   // The coin credits the purse through the HUD; a Main scene without one logs that it has
   // none, which is the HUD's business, not the coin's.
   for (const std::string& e : errors_)

@@ -7,11 +7,16 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -312,6 +317,310 @@ TEST_F(VideoPlayerTest, Targets_ShowTheVideoTexture) {
   EXPECT_EQ(image->sprite->texture, player->texture());
   ASSERT_TRUE(renderer->material().texture);
   EXPECT_EQ(renderer->material().texture->texture, player->texture());
+}
+
+// How many of this process's open files are `file`.
+int OpenCount(const std::string& file) {
+  const std::filesystem::path want = std::filesystem::weakly_canonical(file);
+  int n = 0;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (std::filesystem::read_symlink(fd.path(), linkError) == want) ++n;
+  }
+  return n;
+}
+
+std::string FileBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every picture of a file as VideoDecoder gives it, read on this thread.
+std::vector<std::vector<uint8_t>> DecodeAll(const std::string& file) {
+  std::vector<std::vector<uint8_t>> pictures;
+  VideoDecoder d;
+  std::string error;
+  EXPECT_TRUE(d.Open(file, error)) << error;
+  engine::UITexture tex(d.width(), d.height());
+  double pts = 0;
+  while (d.NextFrame(pts, error) == VideoDecoder::Result::Frame) {
+    d.CopyFrame(tex);
+    pictures.push_back(tex.pixels());
+  }
+  return pictures;
+}
+
+// The worker thread decodes ahead, but the player shows what it showed when it decoded in
+// Update: the same picture at the same frame, the same counts and events, whatever the
+// clock does and whichever side is faster. Checked against a player that decodes inline
+// and against the pictures the decoder gives when read directly.
+TEST_F(VideoPlayerTest, Worker_ShowsThePicturesTheDecoderReadInlineShowsAtTheSameFrames) {
+  testing_support::TestVideo longer;  // 1 s at 30 fps: a long frame has more than 8 due
+  longer.fps = 30;
+  longer.frames = 30;
+  const std::string file = dir + "/thirty.mp4";
+  std::string error;
+  ASSERT_TRUE(testing_support::WriteTestVideo(file, longer, error)) << error;
+  const std::vector<std::vector<uint8_t>> pictures = DecodeAll(file);
+  ASSERT_EQ(int(pictures.size()), longer.frames);
+  struct Case {
+    const char* what;
+    bool looping;
+    std::function<int64_t(int frame)> ticks;  // the unscaled step of each frame
+    int sleepMs;                              // main-thread work per frame
+    int longFrame;                            // a frame with more than 8 pictures due, or -1
+  };
+  const Case cases[] = {
+      {"steady frames, once through", false, [](int) { return int64_t(50); }, 0, -1},
+      {"steady frames, looping", true, [](int) { return int64_t(50); }, 0, -1},
+      // 0.6 s in one frame: 18 pictures are due, 8 are taken, the rest in the next frames.
+      {"a long frame skips ahead", true,
+       [](int f) { return f == 10 ? engine::SecondsToTicks(0.6) : int64_t(50); }, 0, 10},
+      {"uneven frames", true,
+       [](int f) {
+         const int64_t pattern[] = {50, 7, 310, 1, 95, 50, 0, 420};
+         return pattern[f % 8];
+       },
+       0, -1},
+      {"the main thread slower than the decoder", true, [](int) { return int64_t(50); }, 2, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::Runtime caseRt{testing_support::QuietOptions()};
+    engine::Time::SetMaximumDeltaTime(2);
+    auto* worker = engine::GameObject::Create("Worker")->AddComponent<VideoPlayer>();
+    auto* inlinePlayer = engine::GameObject::Create("Inline")->AddComponent<VideoPlayer>();
+    inlinePlayer->SetDecodeInline(true);
+    int workerEnds = 0, inlineEnds = 0, failures = 0;
+    for (VideoPlayer* p : {worker, inlinePlayer}) {
+      p->url = file;
+      p->isLooping = c.looping;
+      p->errorReceived.Subscribe([&](VideoPlayer&, const std::string&) { ++failures; });
+      p->Play();
+    }
+    worker->loopPointReached.Subscribe([&](VideoPlayer&) { ++workerEnds; });
+    inlinePlayer->loopPointReached.Subscribe([&](VideoPlayer&) { ++inlineEnds; });
+    for (int f = 0; f < 240; ++f) {
+      if (c.sleepMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.sleepMs));
+      const int64_t before = worker->frame();
+      caseRt.Frame(c.ticks(f));
+      ASSERT_TRUE(worker->isPrepared()) << "frame " << f;
+      ASSERT_EQ(worker->frame(), inlinePlayer->frame()) << "frame " << f;
+      ASSERT_EQ(worker->time(), inlinePlayer->time()) << "frame " << f;
+      ASSERT_EQ(worker->isPlaying(), inlinePlayer->isPlaying()) << "frame " << f;
+      ASSERT_EQ(workerEnds, inlineEnds) << "frame " << f;
+      ASSERT_EQ(worker->texture()->version(), inlinePlayer->texture()->version()) << "frame " << f;
+      ASSERT_EQ(worker->texture()->pixels(), inlinePlayer->texture()->pixels()) << "frame " << f;
+      // Right after a lap nothing of the new round is shown yet: the last picture stays.
+      const int64_t shown = worker->frame() > 0 ? worker->frame() - 1 : longer.frames - 1;
+      ASSERT_EQ(worker->texture()->pixels(), pictures[size_t(shown)]) << "frame " << f;
+      if (f == c.longFrame) {
+        EXPECT_EQ(worker->frame() - before, 8) << "at most 8 in one frame";
+      }
+    }
+    EXPECT_EQ(failures, 0);
+    if (c.looping) {
+      EXPECT_GE(workerEnds, 2) << "the case runs over laps";
+    } else {
+      EXPECT_EQ(workerEnds, 1);
+    }
+  }
+}
+
+// A damaged file goes the same way on the worker as inline: the same pictures, the error
+// or the end on the same frame.
+TEST_F(VideoPlayerTest, Worker_ADamagedFileFailsOrEndsOnTheSameFrameAsInline) {
+  const std::string bytes = FileBytes(path);
+  // The sample data sits before the index (moov) at the end: damage it and keep the index.
+  const size_t mdat = bytes.find("mdat"), moov = bytes.find("moov");
+  ASSERT_NE(mdat, std::string::npos);
+  ASSERT_NE(moov, std::string::npos);
+  ASSERT_LT(mdat, moov);
+  std::string scrambled = bytes;
+  for (size_t i = (mdat + moov) / 2; i < moov; i += 5) scrambled[i] = char(scrambled[i] ^ 0x5a);
+  // From the sixth picture on the index claims samples far past the end of the file.
+  std::string oversized = bytes;
+  const size_t stsz = bytes.find("stsz");
+  ASSERT_NE(stsz, std::string::npos);
+  for (int sample = 5; sample < video.frames; ++sample)
+    PutBigEndian32(oversized, stsz + 16 + 4 * size_t(sample), 0x00ffffff);
+  const std::pair<const char*, std::string> cases[] = {
+      {"cut in half (no index)", bytes.substr(0, bytes.size() / 2)},
+      {"its later pictures scrambled", scrambled},
+      {"samples past the end of the file", oversized},
+  };
+  for (const auto& [what, content] : cases) {
+    SCOPED_TRACE(what);
+    const std::string file = dir + "/damaged.mp4";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+    engine::Runtime caseRt{testing_support::QuietOptions()};
+    struct Seen {
+      VideoPlayer* player = nullptr;
+      int64_t errorFrame = -1, endFrame = -1;
+      std::string error;
+    };
+    Seen worker, inlineSeen;
+    for (Seen* s : {&worker, &inlineSeen}) {
+      s->player = engine::GameObject::Create("Screen")->AddComponent<VideoPlayer>();
+      s->player->SetDecodeInline(s == &inlineSeen);
+      s->player->url = file;
+      s->player->errorReceived.Subscribe([s](VideoPlayer&, const std::string& e) {
+        s->errorFrame = engine::Time::frameCount();
+        s->error = e;
+      });
+      s->player->loopPointReached.Subscribe(
+          [s](VideoPlayer&) { s->endFrame = engine::Time::frameCount(); });
+      s->player->Play();
+    }
+    for (int f = 0; f < 150; ++f) {
+      caseRt.Frame();
+      ASSERT_EQ(worker.player->frame(), inlineSeen.player->frame()) << "frame " << f;
+      ASSERT_EQ(worker.player->isPlaying(), inlineSeen.player->isPlaying()) << "frame " << f;
+      ASSERT_EQ(worker.errorFrame, inlineSeen.errorFrame) << "frame " << f;
+      ASSERT_EQ(worker.endFrame, inlineSeen.endFrame) << "frame " << f;
+      ASSERT_EQ(bool(worker.player->texture()), bool(inlineSeen.player->texture()));
+      if (worker.player->texture()) {
+        ASSERT_EQ(worker.player->texture()->pixels(), inlineSeen.player->texture()->pixels())
+            << "frame " << f;
+      }
+    }
+    EXPECT_EQ(worker.error, inlineSeen.error);
+    EXPECT_TRUE(worker.errorFrame >= 0 || worker.endFrame >= 0) << "it failed or ended";
+    EXPECT_EQ(OpenCount(file), int(worker.errorFrame < 0) + int(inlineSeen.errorFrame < 0))
+        << "a failed file is closed; an ended one stays open for a replay";
+  }
+}
+
+// Stopping or destroying the player, or preparing another file, while its thread is in
+// the middle of the file (or still opening it) ends the thread and closes the file; no
+// event comes from the old file afterwards.
+TEST_F(VideoPlayerTest, Worker_StopDestroyOrPrepareMidFileClosesTheFile) {
+  testing_support::TestVideo longer;
+  longer.fps = 30;
+  longer.frames = 90;
+  const std::string file = dir + "/long.mp4";
+  const std::string other = dir + "/other.mp4";
+  std::string error;
+  ASSERT_TRUE(testing_support::WriteTestVideo(file, longer, error)) << error;
+  ASSERT_TRUE(testing_support::WriteTestVideo(other, video, error)) << error;
+  struct Case {
+    const char* what;
+    std::function<void(VideoPlayer&)> act;
+    bool playerLives;
+  };
+  const Case cases[] = {
+      {"Stop", [](VideoPlayer& p) { p.Stop(); }, true},
+      {"Pause then Stop",
+       [](VideoPlayer& p) {
+         p.Pause();
+         p.Stop();
+       },
+       true},
+      {"another Prepare",
+       [&](VideoPlayer& p) {
+         p.url = other;
+         p.Prepare();
+       },
+       true},
+      {"its object destroyed", [](VideoPlayer& p) { engine::Destroy(p.gameObject()); }, false},
+      {"the player destroyed", [](VideoPlayer& p) { engine::Destroy(&p); }, false},
+  };
+  for (const Case& c : cases) {
+    for (int framesFirst : {0, 1, 20}) {  // still opening; prepared; playing mid-file
+      SCOPED_TRACE(std::string(c.what) + " after " + std::to_string(framesFirst) + " frames");
+      engine::Runtime caseRt{testing_support::QuietOptions()};
+      auto* p = engine::GameObject::Create("Screen")->AddComponent<VideoPlayer>();
+      int events = 0;
+      p->url = file;
+      p->prepareCompleted.Subscribe([&](VideoPlayer& v) { events += v.url == file; });
+      p->loopPointReached.Subscribe([&](VideoPlayer& v) { events += v.url == file; });
+      p->errorReceived.Subscribe([&](VideoPlayer&, const std::string&) { ++events; });
+      p->Play();
+      caseRt.RunFrames(framesFirst);
+      if (framesFirst > 0) {
+        ASSERT_EQ(OpenCount(file), 1) << "the thread has the file open";
+        ASSERT_LT(p->frame(), longer.frames) << "and has not finished it";
+      }
+      const int eventsBefore = events;
+      c.act(*p);
+      if (c.playerLives) {
+        EXPECT_EQ(OpenCount(file), 0) << "closed inside the call";
+        caseRt.RunFrames(200);
+        EXPECT_EQ(events, eventsBefore) << "nothing more from the old file";
+      } else {
+        caseRt.Frame();  // a destroyed object goes at the end of the frame
+      }
+      EXPECT_EQ(OpenCount(file), 0);
+    }
+  }
+}
+
+// A new Prepare replaces the file the thread is decoding: the next Update shows the new
+// file's first picture at its own size, and what plays from then on is the new file only.
+TEST_F(VideoPlayerTest, Worker_ANewPrepareMidFilePlaysOnlyTheNewFile) {
+  testing_support::TestVideo green;
+  green.width = 32;
+  green.height = 32;
+  green.frames = 5;
+  green.pixel = [](int, int, int) { return testing_support::Rgb{20, 220, 40}; };
+  const std::string other = dir + "/green.mp4";
+  std::string error;
+  ASSERT_TRUE(testing_support::WriteTestVideo(other, green, error)) << error;
+  struct Case {
+    const char* what;
+    std::function<void(VideoPlayer&)> switchFiles;
+  };
+  const Case cases[] = {
+      {"mid-play",
+       [&](VideoPlayer& p) {
+         p.url = other;
+         p.Prepare();
+       }},
+      {"twice before an Update",
+       [&](VideoPlayer& p) {
+         p.Prepare();
+         p.url = other;
+         p.Prepare();
+       }},
+      {"the url changed after Prepare",
+       [&](VideoPlayer& p) {
+         p.Prepare();
+         p.url = other;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::Runtime caseRt{testing_support::QuietOptions()};
+    auto* p = engine::GameObject::Create("Screen")->AddComponent<VideoPlayer>();
+    std::vector<std::string> preparedUrls;
+    int ends = 0;
+    p->url = path;
+    p->prepareCompleted.Subscribe([&](VideoPlayer& v) {
+      preparedUrls.push_back(v.url);
+      v.Play();
+    });
+    p->loopPointReached.Subscribe([&](VideoPlayer&) { ++ends; });
+    p->Prepare();
+    caseRt.RunFrames(20);
+    ASSERT_TRUE(p->isPlaying());
+    ASSERT_GT(p->frame(), 1);
+    ASSERT_LT(p->frame(), video.frames);
+    c.switchFiles(*p);
+    EXPECT_EQ(preparedUrls.size(), 1u) << "never inside the call";
+    caseRt.Frame();
+    ASSERT_EQ(preparedUrls.size(), 2u);
+    EXPECT_EQ(preparedUrls.back(), other);
+    EXPECT_EQ(OpenCount(path), 0);
+    EXPECT_EQ(p->width(), 32);
+    ASSERT_EQ(p->texture()->width(), 32);
+    EXPECT_EQ(p->frame(), 1);
+    ExpectColourNear(*p->texture(), {20, 220, 40});
+    caseRt.RunFrames(120);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(p->frame(), green.frames);
+    ExpectColourNear(*p->texture(), {20, 220, 40});
+  }
 }
 
 }  // namespace

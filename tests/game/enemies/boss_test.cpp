@@ -236,6 +236,24 @@ TEST(BossTargets, ItPicksTheNearestPlayerOrAllyAndLeavesOrdinaryGuardsAlone) {
   }
 }
 
+// The attack clip's event asks the boss to strike whenever the clip plays, which it does on
+// as the boss breaks off: retreating, it strikes no one.
+TEST(BossRetreat, BreakingOffItStrikesNoOneEvenWhenItsAttackClipAsks) {
+  BossArena a;
+  Boss* boss = a.Butcher({0, 0, 10}, {{-8, 0, 10}});
+  Quarry* player = a.Player({0, 0, 8});
+  ASSERT_TRUE(a.WithinSeconds(6, [&] { return player->taken > 0; })) << "it fights";
+  boss->TakeDamage(110);  // 190: the first retreat
+  ASSERT_TRUE(Retreating(boss));
+  a.Seconds(0.5f);  // a blow already winding up still lands
+  const int32_t before = player->taken;
+  for (int i = 0; i < 4 && boss->timeMove > 0; ++i) {
+    boss->Attack();  // the clip's event
+    a.Seconds(0.5f);
+  }
+  EXPECT_EQ(player->taken, before);
+}
+
 TEST(BossFight, ItWalksToThePlayerAndStrikesOncePerCooldownOnlyWhilePlaying) {
   BossArena a;
   a.controller->gameState = GameState::IDLE;

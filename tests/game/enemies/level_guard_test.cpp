@@ -254,3 +254,23 @@ INSTANTIATE_TEST_SUITE_P(Halts, HaltedAlly,
                          [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
+
+// An ally that has lost its quarry follows its owner, who is then its last target, and the
+// attack clip's event still asks it to strike: it strikes no one, least of all its owner.
+// (A melee blow shows it here; a beam, which hurts whatever it is aimed at, needs the
+// level's spawner.)
+TEST(AllyWithoutQuarry, NeverStrikesItsOwner) {
+  Yard yard;
+  Enemy* ally = yard.Spawn("Thug", {0, 0, 0});
+  ASSERT_NE(ally, nullptr);
+  yard.rt.Frame();
+  Victim* owner = yard.Target({0, 0, -3}, "Player", false);
+  ally->OnControlled(&owner->gameObject());
+  yard.rt.RunFrames(30);  // it walks after its owner
+  ASSERT_EQ(ally->last_target.get(), &owner->transform());
+  for (int i = 0; i < 4; ++i) {
+    ally->Attack();  // the clip's event
+    yard.rt.RunFrames(60);
+  }
+  EXPECT_EQ(owner->taken, 0);
+}

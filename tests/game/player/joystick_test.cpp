@@ -229,6 +229,11 @@ TEST_F(JoystickTest, KeysAndTheStickFeedTheAxisAndTheFirstPushStartsTheLevel) {
   EXPECT_NEAR(axis.x, 0.70710678f, 1e-5);
   EXPECT_NEAR(axis.y, 0.70710678f, 1e-5);
   EXPECT_TRUE(j->firstClick);
+  // A hidden stick (a box in front of play) steers nothing, keys held or not.
+  manager_->SetActiveJoystick(false);
+  EXPECT_EQ(manager_->axis(), Vector2(0, 0));
+  manager_->SetActiveJoystick(true);
+  EXPECT_NEAR(manager_->axis().x, 0.70710678f, 1e-5);
   Key(engine::KeyCode::W, false);
   Key(engine::KeyCode::RightArrow, false);
   rt.Frame();

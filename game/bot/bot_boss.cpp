@@ -1,0 +1,225 @@
+// The bot on a boss level. The bite takes no hosts there: it turns guards into allies and
+// wounds the boss. The boss fights the nearest of the player and the allies within its look
+// radius, and a laser boss wins a plain trade of blows against the bare parasite, so the bot
+// plays as a careful player does. It takes the skill offer's weapon that a rewarded video
+// pays for (a weapon's bite counts several times over); it makes an ally of every guard it
+// can reach unseen without coming into the boss's reach (nearer the boss than an ally that
+// keeps it busy), and of the guards between it and a fight far off even seen; it bites the
+// boss while the boss breaks off to a waypoint, when it strikes no one, and otherwise trades
+// bites for blows while it can afford them, then waits out of the boss's reach while the
+// allies wear it down. With no ally left and none to make safely, it takes the guard at the
+// cheapest back anyway, and last of all bites the boss where it stands.
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "game/bot/bot.h"
+#include "game/ui/select_skill_box.h"
+
+namespace bot {
+
+namespace {
+
+constexpr float kBiteReach = 1.6f;
+// How much further than its look radius the bot keeps from the boss, and how much nearer
+// to it than the ally it is busy with a way may pass.
+constexpr float kBossMargin = 1.5f;
+// Allies fight a boss only while the player is within 20 units of it.
+constexpr float kAlliesFightWithin = 18.5f;
+constexpr int kBossDanger = -900;  // the boss's mark on the grid's danger
+// Within this of a body it can bite, the parasite bites; swollen, it reaches this much
+// further than it stands.
+constexpr float kBiteSwellReach = 3.5f;
+constexpr float kBiteSwell = 1.0f;
+// The parasite's hit points it trades for bites of the boss; below them it leaves the
+// fight to its allies, and bites only while the boss breaks off.
+constexpr float kTankDownTo = 150;
+
+std::string At(Vec2 p) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "(%.1f, %.1f)", double(p.x), double(p.z));
+  return buf;
+}
+
+}  // namespace
+
+void Bot::PlanBoss(const PathRequest& base) {
+  const PlayerView& p = view_.player();
+  Grid& grid = view_.grid();
+  const Vec2 at = p.pos;
+  std::vector<Vec2> allies;
+  for (const GuardView& g : view_.guards())
+    if (g.ally) allies.push_back(g.pos);
+  const PieceView* boss = nullptr;
+  for (const PieceView& b : view_.bosses())
+    if (!b.dead && (!boss || Distance(at, b.pos) < Distance(at, boss->pos))) boss = &b;
+  // Progress: one more ally, or the boss wounded.
+  int made = 0;
+  for (const GuardView& g : view_.guards())
+    if (g.state == EnemyState::MindControl) ++made;
+  if (made > allies_ || (boss && bossHp_ >= 0 && boss->hp < bossHp_)) lastProgress_ = Now();
+  allies_ = made;
+  if (boss) bossHp_ = boss->hp;
+  if (!boss) {
+    want_ = {};
+    Describe("the boss is down");
+    return;
+  }
+  TraceFight(*boss);
+
+  // The boss's reach is danger; breaking off to a waypoint, it strikes no one.
+  const float reach =
+      boss->retreating ? 0 : BossReachRadius(boss->pos, boss->lookRadius, allies, kBossMargin);
+  if (reach > 0) StampBoss(grid, kBossDanger, boss->pos, reach);
+  // A bite swells the bare parasite to twice its size (not one with a weapon skill): next
+  // to a laser beam, a bite of the boss or of a guard near by would swell it into the beam.
+  if (!p.weaponSkill) {
+    BlockNearLasers(grid, boss->pos, kBiteSwellReach, kBiteSwell);
+    for (const GuardView& g : view_.guards())
+      if (g.takeable) BlockNearLasers(grid, g.pos, kBiteSwellReach, kBiteSwell);
+  }
+  const std::string fight = std::to_string(int(boss->hp)) + " hit points left, " +
+                            std::to_string(allies.size()) + " allies";
+  blocker_ = boss->tag + " at " + At(boss->pos) + " (" + fight + ")";
+
+  // An ally first: the guard reachable unseen from behind, out of the boss's reach, on the
+  // cheapest way.
+  std::optional<Approach> best;
+  const GuardView* target = nullptr;
+  for (const GuardView& g : view_.guards()) {
+    if (!g.takeable) continue;
+    std::optional<Approach> app = ChooseApproach(grid, g.sight, g.pos, at, kBiteReach, base);
+    if (app && (!best || app->path.cost < best->path.cost)) {
+      best = app;
+      target = &g;
+    }
+  }
+  std::optional<Path> chosen;
+  Vec2 closeTo;
+  PathRequest toBoss = base;
+  toBoss.from = at;
+  toBoss.to = boss->pos;
+  toBoss.arriveWithin = 1.0f;
+  if (p.biting && (!target || boss->retreating)) {
+    // A bite of the boss under way: keep up with it as it breaks off, else stand.
+    want_ = boss->retreating ? Normalized(boss->pos - at) * 0.6f : Vec2{};
+    Describe("biting " + boss->tag + ", " + fight);
+    return;
+  }
+  // Breaking off, the boss strikes no one: the time to bite it. Otherwise the parasite trades
+  // bites for blows while it can afford them (or when two more bites end the fight), and
+  // takes the boss's fire off the allies meanwhile.
+  const bool finishing = boss->hp <= p.biteDamage * 2;
+  const bool inFight = boss->hasTarget || Distance(at, boss->pos) < kAlliesFightWithin + 2;
+  const GuardView* far = nullptr;
+  if (target && !boss->retreating) {
+    chosen = best->path;
+    closeTo = target->pos;
+    Describe("biting " + target->name + " into an ally");
+  } else if (!boss->retreating && !inFight && (far = CheapestGuardAnyway(base, chosen))) {
+    // Far from the fight, with guards between: they are worth more as allies than as
+    // guards at its back, even where they can only be reached seen.
+    closeTo = far->pos;
+    Describe("biting " + far->name + " into an ally on the way to " + boss->tag);
+  } else if (boss->retreating || p.hp > kTankDownTo || finishing) {
+    if (Path w = FindPath(grid, toBoss); w.found) {
+      chosen = w;
+      closeTo = boss->pos;
+      Describe(std::string(boss->retreating ? "biting " + boss->tag + " as it breaks off, "
+                                            : "biting " + boss->tag + ", ") +
+               fight);
+    }
+  } else if (!allies.empty()) {
+    // Worn down: wait out of the boss's reach, near enough for the allies to fight on.
+    PathRequest r = base;
+    r.from = at;
+    const float keepOut = boss->lookRadius + kBossMargin;
+    Path w = FindStandoff(grid, r, boss->pos, keepOut, std::max(keepOut + 2, kAlliesFightWithin));
+    if (w.found) {
+      Describe("hanging back while its allies fight " + boss->tag + ", " + fight);
+      if (w.points.size() < 2) {
+        want_ = {};
+        return;
+      }
+      FollowWay(w);
+      return;
+    }
+  }
+  // No ally left to keep the boss busy and none to make unseen: the guard at the cheapest
+  // back anyway, seen or in the boss's reach; an ally is worth a risk against a boss that
+  // wins alone.
+  if (!chosen)
+    if (const GuardView* g = CheapestGuardAnyway(base, chosen)) {
+      closeTo = g->pos;
+      Describe("biting " + g->name + " into an ally, seen or in the boss's reach");
+    }
+  // Last of all the boss itself, where it stands; next to a beam it is left alone until it
+  // moves off (a bite there would swell the parasite into the beam).
+  if (!chosen) {
+    Path w = FindPath(grid, toBoss);
+    if (!w.found) {
+      want_ = {};
+      Describe("waiting for a way to " + boss->tag);
+      blocker_ = boss->tag + " at " + At(boss->pos) + " cannot be reached (" + fight + ")";
+      return;
+    }
+    chosen = w;
+    closeTo = boss->pos;
+    Describe("biting " + boss->tag + ", " + fight);
+  }
+  if (Distance(at, closeTo) < 1.8f || chosen->points.size() < 2) {
+    want_ = Normalized(closeTo - at) * 0.6f;  // the last step in; the bite is the game's
+    return;
+  }
+  FollowWay(*chosen);
+}
+
+const GuardView* Bot::CheapestGuardAnyway(const PathRequest& base, std::optional<Path>& way) const {
+  const GuardView* cheapest = nullptr;
+  for (const GuardView& g : view_.guards()) {
+    if (!g.takeable) continue;
+    PathRequest r = base;
+    r.from = view_.player().pos;
+    r.to = g.pos - g.sight.forward * kBiteReach;
+    r.arriveWithin = 0.5f;
+    Path w = FindPath(view_.grid(), r);
+    if (w.found && (!way || w.cost < way->cost)) {
+      way = w;
+      cheapest = &g;
+    }
+  }
+  return cheapest;
+}
+
+engine::Transform* Bot::BossWeaponCard(BaseBox* box) const {
+  auto* offer = dynamic_cast<SelectSkillBox*>(box);
+  if (!offer || !view_.player().bossLevel) return nullptr;
+  for (const engine::Ref<SelectSkillSlot>& card : offer->selectSkillSlots)
+    if (card && card->wacthAds && card->gameObject().activeInHierarchy()) return &card->transform();
+  return nullptr;
+}
+
+void Bot::FollowWay(const Path& way) {
+  const std::vector<Vec2>& pts = way.points;
+  want_ = Normalized(pts[std::min<size_t>(3, pts.size() - 1)] - view_.player().pos);
+}
+
+void Bot::TraceFight(const PieceView& boss) const {
+  // PARASITE_BOT_DEBUG=1: the fight, on stderr with the bot's mind.
+  static const bool debug = std::getenv("PARASITE_BOT_DEBUG") != nullptr;
+  if (!debug) return;
+  const PlayerView& p = view_.player();
+  std::fprintf(stderr, "  fight %.2f: hp %.0f; %s %s hp %.0f/%.0f, %.1f away%s, fighting %s%s\n",
+               Now(), double(p.hp), boss.tag.c_str(), At(boss.pos).c_str(), double(boss.hp),
+               double(boss.totalHp), double(Distance(p.pos, boss.pos)),
+               boss.retreating ? ", breaking off" : "",
+               boss.hasTarget ? At(boss.targetPos).c_str() : "no one",
+               boss.targetsPlayer ? " (the player)" : "");
+  for (const GuardView& g : view_.guards())
+    if (g.ally)
+      std::fprintf(stderr, "    ally %s at %s hp %.0f, %.1f from the boss\n", g.name.c_str(),
+                   At(g.pos).c_str(), double(g.hp), double(Distance(g.pos, boss.pos)));
+}
+
+}  // namespace bot
