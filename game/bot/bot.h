@@ -142,8 +142,10 @@ class Bot {
   // for: a weapon makes every bite of the boss count several times over.
   engine::Transform* BossWeaponCard(BaseBox* box) const;
   void FollowWay(const Path& way);
-  // The guard to bite into an ally whose back is cheapest to reach, seen or not, and the way.
-  const GuardView* CheapestGuardAnyway(const PathRequest& base, std::optional<Path>& way) const;
+  // The guard to bite into an ally whose back is cheapest to reach, seen or not, and the way;
+  // with `boss`, none within `reach` of it.
+  const GuardView* CheapestGuardAnyway(const PathRequest& base, std::optional<Path>& way,
+                                       const PieceView* boss = nullptr, float reach = 0) const;
   void TraceFight(const PieceView& boss) const;
   int allies_ = 0;
   float bossHp_ = -1;

@@ -25,6 +25,14 @@ constexpr float kBiteReach = 1.6f;
 // How much further than its look radius the bot keeps from the boss, and how much nearer
 // to it than the ally it is busy with a way may pass.
 constexpr float kBossMargin = 1.5f;
+// Against a boss it cannot out-trade: how far out of its look radius the bot waits, and
+// the depth of that band.
+constexpr float kEdgeMargin = 0.5f;
+constexpr float kEdgeBand = 1.5f;
+// A guard within its weapon's reach and this of the boss covers it.
+constexpr float kCoverMargin = 1.0f;
+// An ally this near the boss stays nearer it than the parasite that bites it.
+constexpr float kCloseAlly = 2.8f;
 // Allies fight a boss only while the player is within 20 units of it.
 constexpr float kAlliesFightWithin = 18.5f;
 constexpr int kBossDanger = -900;  // the boss's mark on the grid's danger
@@ -35,6 +43,12 @@ constexpr float kBiteSwell = 1.0f;
 // The parasite's hit points it trades for bites of the boss; below them it leaves the
 // fight to its allies, and bites only while the boss breaks off.
 constexpr float kTankDownTo = 150;
+// A boss that takes more bites than this outlasts a plain trade: its beam ends the parasite
+// long before its bites end it. The bot makes an ally of every guard out of its look radius
+// first, seen or not (they are the army that wears such a boss down), waits at the edge of
+// that radius for them to draw it, trades blows only where no other guard's weapon covers
+// the boss, and bites it while it fights an ally at close quarters.
+constexpr float kBitesToTrade = 20;
 
 std::string At(Vec2 p) {
   char buf[48];
@@ -69,8 +83,12 @@ void Bot::PlanBoss(const PathRequest& base) {
   TraceFight(*boss);
 
   // The boss's reach is danger; breaking off to a waypoint, it strikes no one.
+  // A boss it cannot out-trade is waited on at the edge of its look radius, where the allies
+  // round the parasite have it within theirs and go for it.
+  const bool overmatched = boss->totalHp > kBitesToTrade * p.biteDamage;
+  const float margin = overmatched ? kEdgeMargin : kBossMargin;
   const float reach =
-      boss->retreating ? 0 : BossReachRadius(boss->pos, boss->lookRadius, allies, kBossMargin);
+      boss->retreating ? 0 : BossReachRadius(boss->pos, boss->lookRadius, allies, margin);
   if (reach > 0) StampBoss(grid, kBossDanger, boss->pos, reach);
   // A bite swells the bare parasite to twice its size (not one with a weapon skill): next
   // to a laser beam, a bite of the boss or of a guard near by would swell it into the beam.
@@ -87,6 +105,9 @@ void Bot::PlanBoss(const PathRequest& base) {
   // cheapest way.
   std::optional<Approach> best;
   const GuardView* target = nullptr;
+  // Against a boss it cannot out-trade, the guards in its look radius are not gone for seen:
+  // there the parasite is the nearest one to beam while they fire at it.
+  const float guardedBy = overmatched ? boss->lookRadius + kBossMargin : 0;
   for (const GuardView& g : view_.guards()) {
     if (!g.takeable) continue;
     std::optional<Approach> app = ChooseApproach(grid, g.sight, g.pos, at, kBiteReach, base);
@@ -101,7 +122,15 @@ void Bot::PlanBoss(const PathRequest& base) {
   toBoss.from = at;
   toBoss.to = boss->pos;
   toBoss.arriveWithin = 1.0f;
-  if (p.biting && (!target || boss->retreating)) {
+  // A guard on the boss's side whose weapon reaches it covers it: against a boss it cannot
+  // out-trade, blows are traded only out of that fire, and a bite under way is no reason to
+  // stand in the beam.
+  bool covered = false;
+  for (const GuardView& g : view_.guards())
+    if (g.watching && Distance(g.pos, boss->pos) < g.reach + kCoverMargin) covered = true;
+  const bool trades = p.hp > kTankDownTo && !(overmatched && covered);
+  const bool underFire = overmatched && boss->targetsPlayer && !boss->retreating && !trades;
+  if (p.biting && (!target || boss->retreating) && !underFire) {
     // A bite of the boss under way: keep up with it as it breaks off, else stand.
     want_ = boss->retreating ? Normalized(boss->pos - at) * 0.6f : Vec2{};
     Describe("biting " + boss->tag + ", " + fight);
@@ -111,18 +140,24 @@ void Bot::PlanBoss(const PathRequest& base) {
   // bites for blows while it can afford them (or when two more bites end the fight), and
   // takes the boss's fire off the allies meanwhile.
   const bool finishing = boss->hp <= p.biteDamage * 2;
-  const bool inFight = boss->hasTarget || Distance(at, boss->pos) < kAlliesFightWithin + 2;
+  const bool inFight =
+      !overmatched && (boss->hasTarget || Distance(at, boss->pos) < kAlliesFightWithin + 2);
+  // Busy with an ally at close quarters (nearer it than the parasite biting it), a boss it
+  // cannot out-trade is bitten: the beam stays on the ally.
+  const bool busy = overmatched && boss->hasTarget && !boss->targetsPlayer && !covered &&
+                    Distance(boss->targetPos, boss->pos) < kCloseAlly;
   const GuardView* far = nullptr;
   if (target && !boss->retreating) {
     chosen = best->path;
     closeTo = target->pos;
     Describe("biting " + target->name + " into an ally");
-  } else if (!boss->retreating && !inFight && (far = CheapestGuardAnyway(base, chosen))) {
+  } else if (!boss->retreating && !inFight &&
+             (far = CheapestGuardAnyway(base, chosen, overmatched ? boss : nullptr, guardedBy))) {
     // Far from the fight, with guards between: they are worth more as allies than as
     // guards at its back, even where they can only be reached seen.
     closeTo = far->pos;
     Describe("biting " + far->name + " into an ally on the way to " + boss->tag);
-  } else if (boss->retreating || p.hp > kTankDownTo || finishing) {
+  } else if (boss->retreating || trades || finishing || busy) {
     if (Path w = FindPath(grid, toBoss); w.found) {
       chosen = w;
       closeTo = boss->pos;
@@ -134,8 +169,10 @@ void Bot::PlanBoss(const PathRequest& base) {
     // Worn down: wait out of the boss's reach, near enough for the allies to fight on.
     PathRequest r = base;
     r.from = at;
-    const float keepOut = boss->lookRadius + kBossMargin;
-    Path w = FindStandoff(grid, r, boss->pos, keepOut, std::max(keepOut + 2, kAlliesFightWithin));
+    const float keepOut = boss->lookRadius + margin;
+    const float within =
+        overmatched ? keepOut + kEdgeBand : std::max(keepOut + 2, kAlliesFightWithin);
+    Path w = FindStandoff(grid, r, boss->pos, keepOut, within);
     if (w.found) {
       Describe("hanging back while its allies fight " + boss->tag + ", " + fight);
       if (w.points.size() < 2) {
@@ -175,10 +212,11 @@ void Bot::PlanBoss(const PathRequest& base) {
   FollowWay(*chosen);
 }
 
-const GuardView* Bot::CheapestGuardAnyway(const PathRequest& base, std::optional<Path>& way) const {
+const GuardView* Bot::CheapestGuardAnyway(const PathRequest& base, std::optional<Path>& way,
+                                          const PieceView* boss, float reach) const {
   const GuardView* cheapest = nullptr;
   for (const GuardView& g : view_.guards()) {
-    if (!g.takeable) continue;
+    if (!g.takeable || (boss && Distance(g.pos, boss->pos) <= reach)) continue;
     PathRequest r = base;
     r.from = view_.player().pos;
     r.to = g.pos - g.sight.forward * kBiteReach;
@@ -201,8 +239,10 @@ engine::Transform* Bot::BossWeaponCard(BaseBox* box) const {
 }
 
 void Bot::FollowWay(const Path& way) {
+  // Next to a beam it steers for the next cell: three ahead would cut a corner into it.
   const std::vector<Vec2>& pts = way.points;
-  want_ = Normalized(pts[std::min<size_t>(3, pts.size() - 1)] - view_.player().pos);
+  const size_t ahead = NearLaser(view_.grid(), view_.player().pos) ? 1 : 3;
+  want_ = Normalized(pts[std::min(ahead, pts.size() - 1)] - view_.player().pos);
 }
 
 void Bot::TraceFight(const PieceView& boss) const {
@@ -210,12 +250,14 @@ void Bot::TraceFight(const PieceView& boss) const {
   static const bool debug = std::getenv("PARASITE_BOT_DEBUG") != nullptr;
   if (!debug) return;
   const PlayerView& p = view_.player();
-  std::fprintf(stderr, "  fight %.2f: hp %.0f; %s %s hp %.0f/%.0f, %.1f away%s, fighting %s%s\n",
-               Now(), double(p.hp), boss.tag.c_str(), At(boss.pos).c_str(), double(boss.hp),
-               double(boss.totalHp), double(Distance(p.pos, boss.pos)),
-               boss.retreating ? ", breaking off" : "",
-               boss.hasTarget ? At(boss.targetPos).c_str() : "no one",
-               boss.targetsPlayer ? " (the player)" : "");
+  std::fprintf(
+      stderr,
+      "  fight %.2f: hp %.0f, bite %.0f%s; %s %s hp %.0f/%.0f, %.1f away%s, fighting %s%s\n", Now(),
+      double(p.hp), double(p.biteDamage), p.weaponSkill ? " (weapon)" : "", boss.tag.c_str(),
+      At(boss.pos).c_str(), double(boss.hp), double(boss.totalHp),
+      double(Distance(p.pos, boss.pos)), boss.retreating ? ", breaking off" : "",
+      boss.hasTarget ? At(boss.targetPos).c_str() : "no one",
+      boss.targetsPlayer ? " (the player)" : "");
   for (const GuardView& g : view_.guards())
     if (g.ally)
       std::fprintf(stderr, "    ally %s at %s hp %.0f, %.1f from the boss\n", g.name.c_str(),

@@ -14,9 +14,9 @@ struct PendingLevel {
 };
 
 inline constexpr std::string_view kBotBoss =
-    "the bot: the snipers and rocketeers between the two rows of beams watch every way to "
-    "their backs, so it meets the Overseer with only the four allies from below the first row, "
-    "which have not reached the fight when the Overseer's beam kills the parasite";
+    "the bot: it makes allies of the nine guards out of the Overseer's look radius, but they "
+    "wear the Overseer only to about 1700 of its 2600 hit points; the laser troopers beside it "
+    "and its beam wear the parasite down as it bites, and it dies as the first retreat begins";
 
 inline constexpr PendingLevel kPendingLevels[] = {
     {30, kBotBoss},
