@@ -43,6 +43,9 @@ constexpr float kBiteSwell = 1.0f;
 // The parasite's hit points it trades for bites of the boss; below them it leaves the
 // fight to its allies, and bites only while the boss breaks off.
 constexpr float kTankDownTo = 150;
+// Against a boss that outlasts a trade the allies do most of the work and the parasite's
+// bites by them are worth more than its last hit points.
+constexpr float kTankAgainstArmy = 40;
 // A boss that takes more bites than this outlasts a plain trade: its beam ends the parasite
 // long before its bites end it. The bot makes an ally of every guard out of its look radius
 // first, seen or not (they are the army that wears such a boss down), waits at the edge of
@@ -128,7 +131,8 @@ void Bot::PlanBoss(const PathRequest& base) {
   bool covered = false;
   for (const GuardView& g : view_.guards())
     if (g.watching && Distance(g.pos, boss->pos) < g.reach + kCoverMargin) covered = true;
-  const bool trades = p.hp > kTankDownTo && !(overmatched && covered);
+  const bool trades =
+      p.hp > (overmatched ? kTankAgainstArmy : kTankDownTo) && !(overmatched && covered);
   const bool underFire = overmatched && boss->targetsPlayer && !boss->retreating && !trades;
   if (p.biting && (!target || boss->retreating) && !underFire) {
     // A bite of the boss under way: keep up with it as it breaks off, else stand.

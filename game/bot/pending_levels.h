@@ -14,9 +14,9 @@ struct PendingLevel {
 };
 
 inline constexpr std::string_view kBotBoss =
-    "the bot: it makes allies of the nine guards out of the Overseer's look radius, but they "
-    "wear the Overseer only to about 1700 of its 2600 hit points; the laser troopers beside it "
-    "and its beam wear the parasite down as it bites, and it dies as the first retreat begins";
+    "the bot: its allies (every guard out of the Overseer's look radius, and a laser trooper) "
+    "wear the Overseer to about 1000 of its 2600 hit points, but the Overseer's beam on the "
+    "walk in and the laser troopers beside it leave the parasite too few to bite it down";
 
 inline constexpr PendingLevel kPendingLevels[] = {
     {30, kBotBoss},
