@@ -186,6 +186,11 @@ class Bot {
   bool CrossingBeam(const Grid& grid, Vec2 at);
   bool WaitForSectionHost(const std::string& door);
   bool StepOutOfSight(Vec2 at, const std::string& doing);
+  // A guard of the section whose back even a rush could not reach unseen is not waited on
+  // for a while (one that stands guard never turns): the plan goes on, to the keys first.
+  void NoWayBehind(int guard);
+  int noWayBehind_ = kNoOne;
+  double noWayUntil_ = -1;
   std::vector<int> sections_;
   bool beamAhead_ = false;  // the way to the win point crosses a beam from here
   double beamFiredAt_ = -1;
