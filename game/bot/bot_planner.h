@@ -227,7 +227,7 @@ struct ShotRules {
   // shards of a broken window); no spot is taken whose line to the guard runs within
   // `shunDegrees` of one of theirs.
   std::vector<Vec2> shunned;
-  float shunDegrees = 12;
+  float shunDegrees = 20;
 };
 std::optional<Approach> ChooseShotSpot(const Grid& grid, Vec2 target, Vec2 from, float reach,
                                        const PathRequest& base, const ShotRules& rules);
