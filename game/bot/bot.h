@@ -212,6 +212,16 @@ class Bot {
   int shootingAt_ = kNoOne;
   Vec2 shotSpot_;
   double runningPastUntil_ = -1;
+  // The spot it fires from, since when, and when it last stood there firing; spots whose
+  // shots did not bring their guard down are not taken again for it.
+  Vec2 firingFrom_;
+  double firingSince_ = -1;
+  double firingSeen_ = -1;
+  struct VainShot {
+    int guard;
+    Vec2 from;
+  };
+  std::vector<VainShot> vainShots_;
   bool OnLaser(const Grid& grid, Vec2 at) const;
   bool NearLaser(const Grid& grid, Vec2 at) const;
   const PieceView* NearestLaser(Vec2 at) const;
