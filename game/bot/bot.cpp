@@ -432,7 +432,10 @@ void Bot::Plan() {
       }
     }
   }
-  if (rushing_ >= 0 && !chosen) rushing_ = kNoOne;
+  if (rushing_ >= 0 && !chosen) {
+    if (Now() < rushUntil_) NoWayBehind(rushing_);
+    rushing_ = kNoOne;
+  }
 
   // A host first (the one with the best weapon reachable unseen from behind); in a host, a
   // much better weapon near by is worth leaving this one for.

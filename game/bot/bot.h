@@ -188,6 +188,11 @@ class Bot {
   bool CrossingBeam(const Grid& grid, Vec2 at);
   bool WaitForSectionHost(const std::string& door);
   bool StepOutOfSight(Vec2 at, const std::string& doing);
+  // A guard of the section whose back even a rush could not reach unseen is not waited on
+  // for a while (one that stands guard never turns): the plan goes on, to the keys first.
+  void NoWayBehind(int guard);
+  int noWayBehind_ = kNoOne;
+  double noWayUntil_ = -1;
   std::vector<int> sections_;
   bool beamAhead_ = false;  // the way to the win point crosses a beam from here
   double beamFiredAt_ = -1;
@@ -209,6 +214,16 @@ class Bot {
   int shootingAt_ = kNoOne;
   Vec2 shotSpot_;
   double runningPastUntil_ = -1;
+  // The spot it fires from, since when, and when it last stood there firing; spots whose
+  // shots did not bring their guard down are not taken again for it.
+  Vec2 firingFrom_;
+  double firingSince_ = -1;
+  double firingSeen_ = -1;
+  struct VainShot {
+    int guard;
+    Vec2 from;
+  };
+  std::vector<VainShot> vainShots_;
   bool OnLaser(const Grid& grid, Vec2 at) const;
   bool NearLaser(const Grid& grid, Vec2 at) const;
   const PieceView* NearestLaser(Vec2 at) const;

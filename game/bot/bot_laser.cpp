@@ -20,6 +20,8 @@ constexpr double kKeyDashOut = 0.5;  // the key not reached by then: give the da
 constexpr double kBeamRearm = 1.0;
 constexpr float kKeyDashReach = 3.5f;  // from where the host died to the key
 constexpr float kRushAtOnce = 7.0f;    // a guard of the section this near is not waited on
+// How long a guard of the section that a rush could not get behind is not waited on.
+constexpr double kNoWayBehindFor = 10.0;
 
 float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.z * b.z; }
 
@@ -131,6 +133,11 @@ bool Bot::StepOutOfSight(Vec2 at, const std::string& doing) {
   return true;
 }
 
+void Bot::NoWayBehind(int guard) {
+  noWayBehind_ = guard;
+  noWayUntil_ = Now() + kNoWayBehindFor;
+}
+
 bool Bot::WaitForSectionHost(const std::string& door) {
   const PlayerView& p = view_.player();
   if (!p.bare || !beamAhead_) return false;
@@ -144,7 +151,7 @@ bool Bot::WaitForSectionHost(const std::string& door) {
     if (!g.takeable || g.hunting || SectionAt(view_.grid(), sections_, g.pos) != mine) continue;
     if (!nearest || Distance(p.pos, g.pos) < Distance(p.pos, nearest->pos)) nearest = &g;
   }
-  if (!nearest) return false;
+  if (!nearest || (nearest->id == noWayBehind_ && Now() < noWayUntil_)) return false;
   blocker_ = door;
   // Waiting right under a guard's nose is how it turns and sees: a guard this close is
   // rushed from behind at once, round the edge of its own cone.

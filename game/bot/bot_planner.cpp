@@ -535,6 +535,8 @@ std::optional<Approach> ChooseShotSpot(const Grid& grid, Vec2 target, Vec2 from,
     if (grid.At(cx, cz) != Grid::Free || !reachable[size_t(grid.Index(cx, cz))]) return;
     const float danger = DangerOf(cx, cz);
     if (danger > rules.maxDanger) return;
+    for (Vec2 shun : rules.shunned)
+      if (AngleBetween(c - target, shun - target) < rules.shunDegrees) return;
     const float toTarget = Distance(c, target);
     for (Vec2 r : rules.rivals)
       if (Distance(c, r) <= toTarget + 0.3f) return;

@@ -223,6 +223,11 @@ struct ShotRules {
   // A guard whose danger does not count (one that already hunts the parasite and sees it
   // wherever it stands: only its fall helps).
   int ignoreDangerOf = kNoOne;
+  // Spots already fired from in vain (what the map does not show stood in the line: the
+  // shards of a broken window); no spot is taken whose line to the guard runs within
+  // `shunDegrees` of one of theirs.
+  std::vector<Vec2> shunned;
+  float shunDegrees = 20;
 };
 std::optional<Approach> ChooseShotSpot(const Grid& grid, Vec2 target, Vec2 from, float reach,
                                        const PathRequest& base, const ShotRules& rules);

@@ -24,6 +24,10 @@ namespace {
 constexpr float kReachMargin = 0.6f;
 // Along the way, how far past the first watched cell its watchers are counted.
 constexpr float kWatchedStretch = 8.0f;
+// A gun fires about once a second and a guard behind glass takes two shots: one still up
+// after this long at the spot is not being hit from there (the shards of its broken window
+// stand in the line), and another spot is taken.
+constexpr double kShotPatience = 3.0;
 
 std::string At(Vec2 p) {
   return "(" + std::to_string(int(std::lround(p.x))) + ", " +
@@ -121,6 +125,14 @@ bool Bot::PlanShot(const Path& way, const PathRequest& base) {
         if (other.id != id && other.watching) rules.rivals.push_back(other.pos);
       // One that already hunts the parasite sees it wherever it stands; only its fall helps.
       if (g.hunting) rules.ignoreDangerOf = id;
+      // Firing at it from one spot without a break, for longer than it takes to fall.
+      const bool firing = id == shootingAt_ && firingSince_ >= 0 && firingSeen_ >= Now() - 0.2;
+      if (firing && Now() - firingSince_ > kShotPatience) {
+        vainShots_.push_back({id, firingFrom_});
+        firingSince_ = -1;
+      }
+      for (const VainShot& vain : vainShots_)
+        if (vain.guard == id) rules.shunned.push_back(vain.from);
       std::optional<Approach> spot =
           ChooseShotSpot(grid, g.pos, at, p.hostReach - kReachMargin, base, rules);
       if (!spot) continue;
@@ -128,6 +140,12 @@ bool Bot::PlanShot(const Path& way, const PathRequest& base) {
       blocker_ =
           "the way to the win point is watched by " + g.name + ", shot at from " + At(spot->point);
       if (Distance(at, spot->point) < 0.4f) {
+        // How long it has stood firing from here without a break.
+        if (!firing || firingSince_ < 0 || Distance(firingFrom_, spot->point) > 0.3f) {
+          firingFrom_ = spot->point;
+          firingSince_ = Now();
+        }
+        firingSeen_ = Now();
         want_ = {};
         Describe("shooting " + g.name + " from " + At(spot->point));
       } else {

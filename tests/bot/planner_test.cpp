@@ -536,3 +536,22 @@ TEST(BotPlannerCoverTest, CoverIsNeitherInAConeNorFurtherThanTheWalk) {
   // And nobody to hide from: none asked for.
   EXPECT_FALSE(bot::FindCover(g, {}, kCrate, Way({0, 0}, {}), 12));
 }
+
+TEST(BotPlannerTest, ASpotFiredFromInVainIsNotTakenAgainNorOneOnTheSameLine) {
+  // The guard behind the glass, no cones: the nearest spot is straight west of it.
+  const Vec2 guard = {7, 0}, from = {-2, 0};
+  const Grid g = GlassRoom();
+  const std::optional<Approach> first =
+      bot::ChooseShotSpot(g, guard, from, 7.5f, PathRequest{}, bot::ShotRules{});
+  ASSERT_TRUE(first.has_value());
+  bot::ShotRules rules;
+  rules.shunned = {first->point};
+  const std::optional<Approach> next =
+      bot::ChooseShotSpot(g, guard, from, 7.5f, PathRequest{}, rules);
+  ASSERT_TRUE(next.has_value()) << "the window is wide: other lines cross it";
+  EXPECT_GE(bot::AngleBetween(next->point - guard, first->point - guard), rules.shunDegrees)
+      << "a spot nearer or farther along the same line fires into the same shards";
+  // Every line shunned: no spot at all.
+  rules.shunDegrees = 181;
+  EXPECT_FALSE(bot::ChooseShotSpot(g, guard, from, 7.5f, PathRequest{}, rules).has_value());
+}
