@@ -25,7 +25,6 @@ namespace {
 constexpr float kBaseX = 540, kBaseY = 1400;
 // How far the finger goes from the base for full speed (the stick's radius is 170).
 constexpr float kThrow = 250;
-constexpr float kBiteReach = 1.6f;  // from the guard's centre: inside the bite's 1.5 of its body
 constexpr int kPlanEvery = 3;       // frames between plans
 
 std::string At(Vec2 p) {

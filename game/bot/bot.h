@@ -29,6 +29,10 @@ class Transform;
 
 namespace bot {
 
+// Where the bot bites a guard from: this far from its centre, inside the bite's 1.5 of its
+// body.
+inline constexpr float kBiteReach = 1.6f;
+
 struct BotOptions {
   int level = 1;
   double budgetSeconds = 150;  // game seconds to win in

@@ -21,7 +21,6 @@ namespace bot {
 
 namespace {
 
-constexpr float kBiteReach = 1.6f;
 // How much further than its look radius the bot keeps from the boss, and how much nearer
 // to it than the ally it is busy with a way may pass.
 constexpr float kBossMargin = 1.5f;

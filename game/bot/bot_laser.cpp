@@ -10,7 +10,6 @@ namespace bot {
 
 namespace {
 
-constexpr float kBiteReach = 1.6f;  // as in bot.cpp: where the bite is taken from
 // A host is left about this far from where it bites from (bot.cpp's swap for a better
 // weapon); a host that shoots further kills the guard on the way there.
 constexpr float kSwapLeaveDistance = 2.5f;
