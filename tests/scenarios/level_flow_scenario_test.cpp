@@ -45,16 +45,7 @@ constexpr const char* kWinAndGoOn = R"([
 // Start, put the tutorial away, walk up the side and across the thug's front; the thug
 // kills the parasite (about frame 1230). Then one of the lose popup's buttons, and a touch.
 std::string LoseThen(const std::string& button) {
-  return R"([
-    {"frame": 30, "type": "down", "x": 540, "y": 1500},
-    {"frame": 32, "type": "up", "x": 540, "y": 1500},
-    {"frame": 280, "type": "down", "x": 540, "y": 1500},
-    {"frame": 282, "type": "up", "x": 540, "y": 1500},
-    {"frame": 300, "type": "down", "x": 540, "y": 1500},
-    {"frame": 303, "type": "drag", "x": 700, "y": 1350},
-    {"frame": 380, "type": "drag", "x": 540, "y": 1300},
-    {"frame": 470, "type": "drag", "x": 340, "y": 1500},
-    {"frame": 520, "type": "up", "x": 340, "y": 1500},
+  return "[" + scenario::WalkIntoTheThug() + R"(,
     {"frame": 1450, "type": "click", "path": "PopUpLose/Panel/)" +
          button + R"("},
     {"frame": 1510, "type": "down", "x": 540, "y": 1500},

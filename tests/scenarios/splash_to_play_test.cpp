@@ -31,21 +31,9 @@ constexpr const char* kWalkUpToTheWin = R"(
     {"frame": 673, "type": "drag", "x": 540, "y": 1300},
     {"frame": 1100, "type": "up", "x": 540, "y": 1300})";
 
-// The same start, then up the right-hand side past the thug and left across its front.
-constexpr const char* kWalkIntoTheThug = R"(
-    {"frame": 400, "type": "down", "x": 540, "y": 1500},
-    {"frame": 402, "type": "up", "x": 540, "y": 1500},
-    {"frame": 650, "type": "down", "x": 540, "y": 1500},
-    {"frame": 652, "type": "up", "x": 540, "y": 1500},
-    {"frame": 670, "type": "down", "x": 540, "y": 1500},
-    {"frame": 673, "type": "drag", "x": 700, "y": 1350},
-    {"frame": 750, "type": "drag", "x": 540, "y": 1300},
-    {"frame": 840, "type": "drag", "x": 340, "y": 1500},
-    {"frame": 890, "type": "up", "x": 340, "y": 1500})";
-
 // An input script of `walk` and then `more` (input lines, or nothing).
-std::string Script(const char* walk, const char* more = "") {
-  return std::string("[") + walk + (*more ? std::string(",") + more : std::string()) + "]";
+std::string Script(const std::string& walk, const char* more = "") {
+  return "[" + walk + (*more ? std::string(",") + more : std::string()) + "]";
 }
 
 class SplashToPlayTest : public scenario::MainSceneRun {
@@ -133,7 +121,7 @@ TEST_F(SplashToPlayTest, WalkingThroughLevelOneFromTheSplashWinsIt) {
 // and kills the parasite. The level is not advanced, and the next start plays level 1.
 TEST_F(SplashToPlayTest, LosingLevelOneLeavesItToBePlayedAgain) {
   const std::vector<scenario::TopicLine> topics =
-      Run(Script(kWalkIntoTheThug), 1900, 1, "", "Preload");
+      Run(Script(scenario::WalkIntoTheThug(370)), 1900, 1, "", "Preload");
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   ASSERT_EQ(FramesOf(topics, "CLICK_TO_PLAY").size(), 1u);
   const std::vector<int64_t> loses = FramesOf(topics, "LOSES");
@@ -176,7 +164,7 @@ TEST_F(SplashToPlayTest, WinningLevelOneFromTheSplashAndGoingOnPlaysLevelTwo) {
 }
 
 TEST_F(SplashToPlayTest, LosingLevelOneFromTheSplashAndSayingNoThanksPlaysItAgain) {
-  const std::vector<scenario::TopicLine> topics = Run(Script(kWalkIntoTheThug, R"(
+  const std::vector<scenario::TopicLine> topics = Run(Script(scenario::WalkIntoTheThug(370), R"(
     {"frame": 1830, "type": "click", "path": "PopUpLose/Panel/NoThanks"},
     {"frame": 1950, "type": "down", "x": 540, "y": 1500},
     {"frame": 1952, "type": "up", "x": 540, "y": 1500})"),

@@ -96,23 +96,10 @@ TEST_F(StealthScenarioTest, SneakingUpBehindTheThugAndBitingTakesItUnseen) {
   EXPECT_EQ(thug.state, static_cast<int>(EnemyState::Parasitic));
 }
 
-// Up the right-hand side past the thug, then left across its front: it sees the parasite,
-// chases and strikes until the parasite dies.
-constexpr const char* kWalkIntoItsView = R"([
-    {"frame": 30, "type": "down", "x": 540, "y": 1500},
-    {"frame": 32, "type": "up", "x": 540, "y": 1500},
-    {"frame": 280, "type": "down", "x": 540, "y": 1500},
-    {"frame": 282, "type": "up", "x": 540, "y": 1500},
-    {"frame": 300, "type": "down", "x": 540, "y": 1500},
-    {"frame": 303, "type": "drag", "x": 700, "y": 1350},
-    {"frame": 380, "type": "drag", "x": 540, "y": 1300},
-    {"frame": 470, "type": "drag", "x": 340, "y": 1500},
-    {"frame": 520, "type": "up", "x": 340, "y": 1500}
-  ])";
-
 TEST_F(StealthScenarioTest, WalkingIntoTheThugsViewGetsTheParasiteChasedStruckAndKilled) {
   // A blow a second of 25 against 300 hit points: twelve blows, some 12 s after the first.
-  const std::vector<scenario::TopicLine> topics = Run(kWalkIntoItsView, 1500, 1);
+  const std::vector<scenario::TopicLine> topics =
+      Run("[" + scenario::WalkIntoTheThug() + "]", 1500, 1);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   // Unseen while it walks up the side; struck only once it stepped in front.
   const size_t firstStrike = IndexOf(logs_, "ATK");

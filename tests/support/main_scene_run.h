@@ -16,6 +16,27 @@
 
 namespace scenario {
 
+// Level 1 walked into a loss, as input lines without the brackets: the first touch at
+// frame `start` + 30, the tutorial put away, then up the right-hand side past the thug and
+// left across its front, where it sees the parasite, chases and strikes until it dies.
+inline std::string WalkIntoTheThug(int64_t start = 0) {
+  struct Step {
+    int64_t frame;
+    const char* type;
+    int x, y;
+  };
+  static constexpr Step kSteps[] = {
+      {30, "down", 540, 1500},  {32, "up", 540, 1500},    {280, "down", 540, 1500},
+      {282, "up", 540, 1500},   {300, "down", 540, 1500}, {303, "drag", 700, 1350},
+      {380, "drag", 540, 1300}, {470, "drag", 340, 1500}, {520, "up", 340, 1500}};
+  std::string lines;
+  for (const Step& step : kSteps)
+    lines += std::string(lines.empty() ? "" : ",\n") + R"({"frame": )" +
+             std::to_string(start + step.frame) + R"(, "type": ")" + step.type + R"(", "x": )" +
+             std::to_string(step.x) + R"(, "y": )" + std::to_string(step.y) + "}";
+  return lines;
+}
+
 struct TopicLine {
   std::string name;
   int64_t frame;
